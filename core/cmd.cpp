@@ -1,0 +1,232 @@
+// Command tables and the set-command sender.
+#include "worker.h"
+
+#include <QMutexLocker>
+
+#include <iterator>
+
+const QList<QByteArray> &GetCommands()
+{
+    static const QList<QByteArray> commands = {
+        "$getsrn#",  "$getpelmo#", "$getprn#",  "$getfwv#",       "$getfrq#",  "$getpid#",  "$getbd1#",
+        "$getbd2#",  "$getbd3#",   "$getbd4#",  "$getprt#",       "$getprt#1", "$getprt#2", "$getprt#3",
+        "$geteth#",  "$getflg#",   "$gethvon#", "$getrof#",       "$getpof#",  "$getyof#",  "$getethstatus#",
+        "$getsrp#",  "$getdsp#",   "$getsip#",  "$getdip#",       "$gettemp#", "$getappv#",
+    };
+    return commands;
+}
+
+const QHash<QByteArray, unsigned char> &SetCmdMap()
+{
+    static const QHash<QByteArray, unsigned char> map = {
+        {"$setsrn#", 0},  {"$setfrq#", 1},  {"$setbd1#", 2},  {"$setbd2#", 3},  {"$setbd3#", 4},  {"$setbd4#", 5},
+        {"$sethdr#", 6},  {"$setprt#", 7},  {"$sethvon#", 8}, {"$setsrp#", 9},  {"$setdsp#", 10}, {"$seteth#", 11},
+        {"$setsip#", 12}, {"$setdip#", 13}, {"$setflg#", 14}, {"$setrof#", 15}, {"$setpof#", 16}, {"$setyof#", 17},
+        {"$setnor#", 18}, {"$setmxb#", 19}, {"$setmyb#", 20}, {"$setmzb#", 21},
+    };
+    return map;
+}
+
+namespace {
+
+// Set-command ids of SetCmdMap().
+enum SetCmdId : unsigned char {
+    CmdSrn = 0, CmdFrq = 1, CmdBd1 = 2, CmdBd2 = 3, CmdBd3 = 4, CmdBd4 = 5, CmdHdr = 6, CmdPrt = 7,
+    CmdSrp = 9, CmdDsp = 10, CmdEth = 11, CmdSip = 12, CmdDip = 13, CmdFlg = 14, CmdRof = 15, CmdPof = 16,
+    CmdYof = 17, CmdNor = 18, CmdMxb = 19, CmdMyb = 20, CmdMzb = 21
+};
+
+struct SetCmdRow
+{
+    uint32_t bit;
+    SetCmdId id;
+};
+
+// Pending-set bits in the order the device must receive them.
+constexpr SetCmdRow kSetPriority[] = {
+    {0x1, CmdFrq},         {0x1000, CmdHdr},
+    {0x2, CmdPrt},         {0x1000000, CmdPrt}, {0x2000000, CmdPrt}, {0x4000000, CmdPrt},
+    {0x4, CmdSrn},         {0x4000, CmdBd1},    {0x8000, CmdBd2},    {0x10000, CmdBd3},  {0x20000, CmdBd4},
+    {0x40, CmdSip},        {0x80, CmdDip},      {0x100, CmdFlg},     {0x10, CmdSrp},     {0x20, CmdDsp},
+    {0x400000, CmdEth},    {0x200, CmdRof},     {0x400, CmdPof},     {0x800, CmdYof},    {0x40000, CmdNor},
+    {0x80000, CmdMxb},     {0x100000, CmdMyb},  {0x200000, CmdMzb},
+};
+
+int portOfPrtBit(uint32_t bit)
+{
+    switch (bit) {
+    case 0x2: return 0;
+    case 0x1000000: return 1;
+    case 0x2000000: return 2;
+    default: return 3;
+    }
+}
+
+QString dottedBytes(uint32_t word)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word >> 24)
+        .arg((word >> 16) & 0xFF)
+        .arg((word >> 8) & 0xFF)
+        .arg(word & 0xFF);
+}
+
+// A UDP port text; anything that is not a port number becomes 0.
+quint16 portFromText(const QString &text)
+{
+    bool ok = false;
+    const uint port = text.toUInt(&ok, 10);
+    return (ok && port < 65536) ? static_cast<quint16>(port) : 0;
+}
+
+QString pointDecimal(QString text)
+{
+    return text.replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+} // namespace
+
+bool Worker::NoEthernetSupport() const
+{
+    bool ok = false;
+    const int id = m_factorySettings.hardwareId.toInt(&ok, 10);
+    return ok && id == 56;
+}
+
+void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
+{
+    QMutexLocker locker(&m_cmdMutex);
+    m_pendingSetMask |= static_cast<uint32_t>(flg);
+
+    const QStringList f = values.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    // A short list keeps the earlier texts of the missing fields.
+    auto field = [&f](int i, const QString &old) { return i < f.size() ? f.at(i) : old; };
+
+    switch (cmd_type) {
+    case 0:
+        for (int i = 0; i < 4; ++i)
+            m_baudText[i] = field(i, m_baudText[i]);
+        if (f.size() > 4)
+            m_dynamicIp = f.at(4).toInt(nullptr, 10) != 0;
+        m_ipText = field(5, m_ipText);
+        m_dstIpText = field(6, m_dstIpText);
+        m_imuUdpPortText = field(7, m_imuUdpPortText);
+        m_localUdpPortText = field(8, m_localUdpPortText);
+        break;
+    case 1:
+        if (!f.isEmpty()) {
+            bool ok = false;
+            const qulonglong word = f.at(0).toULongLong(&ok, 10);
+            m_imuFlagWord = (ok && word <= 0xFFFFFFFFull) ? static_cast<uint32_t>(word) : 0;
+        }
+        m_rollOffsetText = field(1, m_rollOffsetText);
+        m_pitchOffsetText = field(2, m_pitchOffsetText);
+        m_yawOffsetText = field(3, m_yawOffsetText);
+        m_frequencyText = field(4, m_frequencyText);
+        break;
+    case 3:
+        m_northOffsetText = field(0, m_northOffsetText);
+        for (int i = 0; i < 3; ++i)
+            m_magBiasText[i] = field(i + 1, m_magBiasText[i]);
+        break;
+    default:
+        break; // protocol data travel with signalSetProtocolFormat
+    }
+}
+
+void Worker::SendIMUsetCommands()
+{
+    const SetCmdRow *row = std::find_if(std::begin(kSetPriority), std::end(kSetPriority),
+                                        [this](const SetCmdRow &r) { return (m_pendingSetMask & r.bit) != 0; });
+    if (row == std::end(kSetPriority)) {
+        m_pendingSetMask = 0;
+        return;
+    }
+    m_pendingSetMask &= ~row->bit;
+
+    QString value;
+    switch (row->id) {
+    case CmdFrq:
+        value = m_frequencyText;
+        break;
+    case CmdHdr:
+        // The active port comes from the device; never index past the records.
+        if (m_activePort < m_protocol.size())
+            value = m_protocol[m_activePort].header;
+        break;
+    case CmdPrt: {
+        const int port = portOfPrtBit(row->bit);
+        OutputProtocolType &record = m_protocol[static_cast<size_t>(port)];
+        value = QStringLiteral("%1.%2.%3.%4:%5")
+                    .arg(record.Format[0])
+                    .arg(record.Format[1])
+                    .arg(record.Format[2])
+                    .arg(record.Format[3])
+                    .arg(port);
+        std::fill(std::begin(record.dataFlg), std::end(record.dataFlg), 0);
+        break;
+    }
+    case CmdBd1:
+    case CmdBd2:
+    case CmdBd3: {
+        const QString &text = m_baudText[row->id - CmdBd1];
+        if (text.contains(QLatin1String("unknown")))
+            return;
+        value = text;
+        break;
+    }
+    case CmdBd4:
+        value = m_baudText[3];
+        break;
+    case CmdSip:
+        if (m_dynamicIp) {
+            value = QStringLiteral("0.0.0.0");
+            m_idleCount = setSleepDogValue_ms(2500);
+            m_readFlag = true;
+        } else {
+            m_sensorAddress = QHostAddress(m_ipText);
+            value = m_ipText;
+        }
+        break;
+    case CmdDip:
+        value = m_dstIpText;
+        break;
+    case CmdFlg:
+        value = dottedBytes(m_imuFlagWord);
+        break;
+    case CmdSrp:
+        m_devicePort = portFromText(m_imuUdpPortText);
+        value = QString::number(m_devicePort);
+        break;
+    case CmdDsp:
+        m_localDataPort = portFromText(m_localUdpPortText);
+        value = QString::number(m_localDataPort);
+        break;
+    case CmdEth:
+        value = QStringLiteral("%1,%2").arg(m_ethTransport).arg(m_ethPayloadProtocol);
+        break;
+    case CmdRof:
+        value = pointDecimal(m_rollOffsetText);
+        break;
+    case CmdPof:
+        value = pointDecimal(m_pitchOffsetText);
+        break;
+    case CmdYof:
+        value = pointDecimal(m_yawOffsetText);
+        break;
+    case CmdNor:
+        value = m_northOffsetText;
+        break;
+    case CmdMxb:
+    case CmdMyb:
+    case CmdMzb:
+        value = m_magBiasText[row->id - CmdMxb];
+        break;
+    case CmdSrn:
+        break;
+    }
+
+    const QByteArray name = SetCmdMap().key(row->id);
+    if (m_linkMode & 2u)
+        writeSerialData(name + value.toLatin1() + "\r\n");
+}

@@ -1,0 +1,218 @@
+// The serial link: open, close, the one write path, port errors and auto-detection.
+#include "worker.h"
+
+#include <QDebug>
+
+void Worker::writeSerialData(const QByteArray &data)
+{
+    if (!m_serialConnected || m_halt || !m_serial->isOpen())
+        return;
+    m_serial->write(data);
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
+}
+
+void Worker::sendSerialCmd(QString text)
+{
+    writeSerialData((text + QStringLiteral("\r\n")).toUtf8());
+}
+
+void Worker::openSerialPort(UserSettingsType settings)
+{
+    m_rxBuffer.clear();
+    if (m_serial->isOpen())
+        m_serial->close();
+
+    m_statisticsTime = settings.statisticsTime;
+
+    m_serial->setPortName(settings.portName);
+    m_serial->setBaudRate(settings.baudRate, QSerialPort::AllDirections);
+    m_serial->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits));
+    m_serial->setParity(static_cast<QSerialPort::Parity>(settings.parity));
+    m_serial->setStopBits(static_cast<QSerialPort::StopBits>(settings.stopBits));
+    // The sensor has no handshake lines: never open with flow control.
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+
+    if (m_serial->open(QIODevice::ReadWrite)) {
+        m_serialConnected = true;
+        Q_EMIT signalActionsSetChecked(false, 4);
+        Q_EMIT signalActionsSetChecked(true, 2);
+        m_serial->clear();
+        m_answerQueue.clear();
+        m_readIndex = 0;
+        m_readFlag = true;
+        m_headerChanged = true;
+        m_linkMode = 2;
+        Q_EMIT enableAllButtons(false);
+
+        QString name = settings.portName;
+        if (name.startsWith(QLatin1String("cu.")))
+            name = name.mid(3);
+        Q_EMIT showStatusMessage(QStringLiteral("Connected to %1 : %2, %3, %4, %5")
+                                     .arg(name, settings.stringBaudRate, settings.stringDataBits,
+                                          settings.stringParity, settings.stringStopBits));
+    } else {
+        m_serialConnected = false;
+        m_linkMode = 0;
+        Q_EMIT showMessageBox(QStringLiteral("Error Message"),
+                              m_serial->errorString()
+                                  + QStringLiteral("\r\nPort is Open by another thread or software!..."));
+        Q_EMIT showStatusMessage(QStringLiteral("Open error"));
+    }
+}
+
+void Worker::closeSerialPort()
+{
+    m_serialConnected = false;
+    m_rxBuffer.clear();
+    if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
+        m_serial->clear();
+        m_serial->close();
+    }
+    m_linkMode = 0;
+    Q_EMIT signalActionsSetChecked(false, 6);
+    Q_EMIT signalEnableActions(!m_autoDetect, 4);
+    Q_EMIT enableAllButtons(false);
+    Q_EMIT showStatusMessage(QStringLiteral("Disconnected"));
+}
+
+void Worker::refreshSerialPort()
+{
+    closeSerialPort();
+    Q_EMIT signalConfigureSerialPort();
+}
+
+void Worker::configureSerialPort(bool applied)
+{
+    m_headerChanged = true;
+    m_readFlag = m_autoDetect ? false : (m_readFlag || applied);
+    m_foundPorts.clear();
+    m_foundBaudRates.clear();
+}
+
+void Worker::setAutoDetect(QList<QString> ports, int count)
+{
+    m_candidatePorts = ports;
+    m_autoDetect = true;
+    m_autoDetectStart = true;
+    m_autoDetectTimer.restart();
+    m_progressCount = count;
+    m_probesSent = 0;
+}
+
+void Worker::handleError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    if (m_autoDetect)
+        m_answerSeen = true;
+    if (error == QSerialPort::ResourceError)
+        Q_EMIT showMessageBox(QStringLiteral("Critical Error"), m_serial->errorString());
+}
+
+void Worker::autoDetectSensor()
+{
+    if (!m_autoDetect)
+        return;
+
+    if (m_autoDetectTimer.elapsed() > 300000) {
+        m_timeOutNote = true;
+        m_autoDetectDone = true;
+    }
+
+    m_halt = false;
+    m_readFlag = false;
+    m_headerChanged = false;
+    Q_EMIT signalEnableActions(false, 1);
+    Q_EMIT signalReadUserSettingsDone();
+
+    if (m_autoDetectStart) {
+        Q_EMIT setProgressBar(0, 3 * m_progressCount);
+        m_autoDetectStart = false;
+        m_readIndex = 0;
+        m_autoDetectDone = false;
+        m_answerSeen = false;
+        m_portIndex = 0;
+        m_baudIndex = 0;
+        MoveToNxtSerialPortBaudRate();
+        return;
+    }
+
+    if (m_autoDetectDone) {
+        m_autoDetectDone = false;
+        m_autoDetect = false;
+        m_portIndex = 0;
+        Q_EMIT setProgressBar(1, 3 * m_progressCount);
+        Q_EMIT signalEnableActions(true, 1);
+        if (!m_foundPorts.isEmpty()) {
+            closeSerialPort();
+            Q_EMIT signalAutoDetectSerialPortDone(m_foundPorts, m_foundBaudRates,
+                                                  static_cast<int>(m_autoDetectTimer.elapsed()));
+        } else {
+            closeSerialPort();
+            Q_EMIT setProgressBar(-1, 0);
+            Q_EMIT showMessageBox(QStringLiteral("Error"), QStringLiteral("Couldn't detect the IMU!."));
+            m_timeOutNote = false;
+        }
+        return;
+    }
+
+    ++m_readIndex; // the probe counter
+    if (m_readIndex > 3 || m_answerSeen) {
+        ++m_baudIndex;
+        m_readIndex = 0;
+        MoveToNxtSerialPortBaudRate();
+        return;
+    }
+
+    writeSerialData(GetCommands().at(0) + "\r\n");
+    m_idleCount = setSleepDogValue_ms(500);
+    ++m_probesSent;
+    Q_EMIT setProgressBar(2, m_probesSent);
+}
+
+void Worker::MoveToNxtSerialPortBaudRate()
+{
+    closeSerialPort();
+
+    if (m_baudIndex > 7 || m_answerSeen) {
+        m_answerSeen = false;
+        m_answerQueue.clear();
+        m_rxBuffer.clear();
+        m_readIndex = 0;
+        m_baudIndex = 0;
+        ++m_portIndex;
+    }
+    // Also covers an empty candidate list: the scan ends with nothing found.
+    if (m_portIndex >= m_candidatePorts.size()) {
+        m_autoDetectDone = true;
+        return;
+    }
+
+    const int baud = BAUD_LIST.at(m_baudIndex);
+    m_serial->setPortName(m_candidatePorts.at(m_portIndex));
+    m_serial->setBaudRate(baud, QSerialPort::AllDirections);
+    m_serial->setDataBits(QSerialPort::Data8);
+    m_serial->setParity(QSerialPort::NoParity);
+    m_serial->setStopBits(QSerialPort::OneStop);
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+
+    if (m_serial->open(QIODevice::ReadWrite)) {
+        m_serialConnected = true;
+        Q_EMIT signalActionsSetChecked(true, 2);
+        Q_EMIT signalActionsSetChecked(false, 8);
+        Q_EMIT signalEnableActions(false, 6);
+        Q_EMIT showEthernetStatusMessage(m_serial->clear() ? QStringLiteral("Disconnected")
+                                                           : QStringLiteral("Disconnected/Clear Error"));
+        m_answerQueue.clear();
+        m_rxBuffer.clear();
+        m_readIndex = 0;
+        m_idleCount = setSleepDogValue_ms(500);
+        Q_EMIT enableAllButtons(false);
+        Q_EMIT showStatusMessage(QStringLiteral("Detecting on %1 : %2, %3, %4, %5")
+                                     .arg(m_candidatePorts.at(m_portIndex), QString::number(baud),
+                                          QStringLiteral("8"), QStringLiteral("None"), QStringLiteral("1")));
+    } else {
+        m_answerSeen = true;
+        closeSerialPort();
+    }
+}

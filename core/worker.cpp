@@ -1,0 +1,169 @@
+#include "worker.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QTimerEvent>
+#include <QUdpSocket>
+
+Worker::Worker(QObject *parent)
+    : QObject(parent)
+    , m_serial(new QSerialPort(this))
+    , m_udpSocketScan(new QUdpSocket(this))
+    , m_udpSocketData(new QUdpSocket(this))
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    m_readFlag = true;
+    m_headerChanged = true;
+    m_serialConnected = false;
+
+    connect(m_serial, &QSerialPort::errorOccurred, this, &Worker::handleError);
+    connect(m_serial, &QSerialPort::readyRead, this, &Worker::readSerialData);
+    connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
+    connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
+
+    m_tickTimer.start(m_tickInterval, Qt::CoarseTimer, this);
+}
+
+Worker::~Worker()
+{
+    QMutexLocker locker(&m_cmdMutex);
+    m_tickTimer.stop();
+    m_udpSocketData->abort();
+    delete m_udpSocketData;
+    m_udpSocketData = nullptr;
+    m_udpSocketScan->abort();
+    delete m_udpSocketScan;
+    m_udpSocketScan = nullptr;
+}
+
+void Worker::timerEvent(QTimerEvent *event)
+{
+    event->accept();
+
+    if (m_idleCount != 0) {
+        --m_idleCount;
+        return;
+    }
+
+    autoDetectSensor();
+
+    if (!m_serialConnected && !m_udpBound)
+        return;
+    if (m_autoDetect)
+        return;
+
+    if (m_linkMode & 2u) {
+        if (m_readFlag) {
+            readSettingsStep();
+        } else if (m_pendingSetMask != 0) {
+            SendIMUsetCommands();
+            if (m_pendingSetMask == 0) {
+                m_readFlag = false;
+                m_readIndex = 0;
+                Q_EMIT enableAllButtons(true);
+                Q_EMIT signalReadUserSettingsDone();
+            }
+        }
+        ++m_serialWatchdog;
+    }
+
+    udpTimerTask();
+
+    m_displayAllowed = true;
+}
+
+void Worker::readSettingsStep()
+{
+    const QList<QByteArray> &commands = GetCommands();
+    if (m_readIndex < 0)
+        m_readIndex = 0;
+
+    writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n");
+    ++m_readIndex;
+
+    if (m_readIndex >= commands.size()) {
+        m_readIndex = 0;
+        // Without an identity the device has not really answered: ask again.
+        if (m_factorySettings.serialId.isEmpty() || m_factorySettings.partNr.isEmpty())
+            return;
+        m_readFlag = false;
+        m_headerChanged = true;
+        Q_EMIT enableAllButtons(true);
+        Q_EMIT signalClearAllSetFalgs();
+        Q_EMIT signalReadUserSettingsDone();
+    }
+}
+
+void Worker::rearmReadPass()
+{
+    m_readIndex = 0;
+    m_readFlag = true;
+    m_headerChanged = true;
+}
+
+void Worker::readUserSettings()
+{
+    {
+        QMutexLocker locker(&m_cmdMutex);
+        m_readFlag = true;
+        m_readIndex = 0;
+        msgNr = 0;
+    }
+    Q_EMIT enableAllButtons(false);
+}
+
+void Worker::stopWorker()
+{
+    QMutexLocker locker(&m_cmdMutex);
+    m_tickTimer.stop();
+    m_logging = false;
+    m_dataLogFile.close();
+    m_udpSocketScan->abort();
+    m_udpSocketData->abort();
+    closeSerialPort();
+}
+
+void Worker::startDataLogging(bool on, QString fileName)
+{
+    bool logging;
+    QString failure;
+    {
+        QMutexLocker locker(&m_cmdMutex);
+        if (on) {
+            if (!fileName.isEmpty()) {
+                m_dataLogFile.close();
+                m_dataLogFile.setFileName(fileName);
+                if (m_dataLogFile.open(QIODevice::WriteOnly)) {
+                    m_logging = true;
+                } else {
+                    qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__
+                             << "$Cannot open data log file#" << m_dataLogFile.errorString();
+                    // A file that could not be opened records nothing: say so
+                    // instead of keeping the flag of an earlier file.
+                    m_logging = false;
+                    failure = QStringLiteral("msg Error : Worker : startDataLogging : cannot open %1 : %2")
+                                  .arg(fileName, m_dataLogFile.errorString());
+                }
+            }
+        } else {
+            m_logging = false;
+            m_dataLogFile.close();
+        }
+        logging = m_logging;
+    }
+    if (!failure.isEmpty())
+        Q_EMIT signalErrorLoggerWrite(failure.toUtf8());
+    Q_EMIT signalStartDataCapturing(logging);
+}
+
+void Worker::consoleHalt(bool halt)
+{
+    m_halt = halt;
+}
+
+void Worker::setStatisticsTime(int minutes)
+{
+    m_statisticsTime = minutes;
+}

@@ -1,0 +1,250 @@
+// The one object that talks to the sensor. It lives in its own thread and is
+// reached only through queued signals.
+#ifndef TRELVIX_WORKER_H
+#define TRELVIX_WORKER_H
+
+#include "common.h"
+#include "firmwareversion.h"
+
+#include <QBasicMutex>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QObject>
+#include <QSerialPort>
+
+#include <array>
+
+class QUdpSocket;
+
+// Eighteen floats of a binary sample, element i for OutputDataType position i.
+struct OutputData_t
+{
+    float value[18] = {};
+};
+
+class Worker : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RxBufferLimit = 4096;
+    static constexpr int EthernetRecord = 4;
+
+    explicit Worker(QObject *parent = nullptr);
+    ~Worker() override;
+
+    unsigned setSleepDogValue_ms(unsigned ms) const { return ms / m_sleepDivisor; }
+    void autoDetectSensor();
+    void SendIMUsetCommands();
+    bool NoEthernetSupport() const;
+    void udpTimerTask();
+
+    // Serial side
+    void writeSerialData(const QByteArray &data);
+    void MoveToNxtSerialPortBaudRate();
+
+    // Receive path and answer parser
+    void processNoneAsciiLine(uint8_t port);
+    void processAsciiLine(const QByteArray &line, uint8_t port);
+    void cmdProcessor();
+
+    // Decoders
+    void processPredefinedProtocols(uint8_t value, QByteArray frame);
+    void processOutputData(QByteArray line);
+    OutputData_t processBinryData(QByteArray frame, int offset);
+    void buildOutputString(OutputData_t data);
+
+    // Read-only views of the device model, for the tests and diagnostics.
+    // They must be called in the worker's own thread.
+    const FactorySettingsT &factorySettings() const { return m_factorySettings; }
+    const OutputProtocolType &protocolRecord(int i) const { return m_protocol[static_cast<size_t>(i)]; }
+    const OutputDataType &currentSample() const { return m_outputData; }
+    const FirmwareVersion &firmwareVersion() const { return m_firmwareVersion; }
+    uint8_t activePort() const { return m_activePort; }
+    uint32_t pendingSetMask() const { return m_pendingSetMask; }
+    unsigned idleCount() const { return m_idleCount; }
+    int readIndex() const { return m_readIndex; }
+    bool readFlag() const { return m_readFlag; }
+    bool isSerialConnected() const { return m_serialConnected; }
+    unsigned linkMode() const { return m_linkMode; }
+    bool isAutoDetecting() const { return m_autoDetect; }
+    bool isLogging() const { return m_logging; }
+    const QHostAddress &sensorAddress() const { return m_sensorAddress; }
+    quint16 devicePort() const { return m_devicePort; }
+    quint16 localDataPort() const { return m_localDataPort; }
+    uint16_t ethTransport() const { return m_ethTransport; }
+    uint16_t ethPayloadProtocol() const { return m_ethPayloadProtocol; }
+    const QByteArray &receiveBuffer() const { return m_rxBuffer; }
+
+Q_SIGNALS:
+    void signalProcessIMUFlags(uint32_t flags);
+    void showStatusMessage(QString text);
+    void showEthernetStatusMessage(QString text);
+    void workerSendMessage(QString text, uint32_t code, bool flag);
+    void showMessageBox(QString title, QString text);
+    void enableAllButtons(bool enable);
+    void signalEnableActions(bool enable, int mask);
+    void signalActionsSetChecked(bool checked, int mask);
+    void signalConfigureSerialPort();
+    void m_consoleDisplayData(const QByteArray &data, int type, bool autodetect);
+    void m_consoleInsertPlainText(QByteArray text);
+    void m_uiLineEditIMUUdpPortSetText(QString text);
+    void m_uiLineEditLocalUdpPortSetText(QString text);
+    void m_uiLineEditIMUIP4SetText(QList<QByteArray> octets);
+    void m_uiLineEditDstIP4SetText(QList<QByteArray> octets);
+    void m_uiIMUfreqBoxSetIndex(QString text);
+    void m_uiBaudRateBoxSetIndex(int port, QByteArray value);
+    void signalSetActivePrtId(int id);
+    void signalSetLinkStatus(int status);
+    void m_uiDoubleSpinBoxOffsetSetValue(int axis, double value);
+    void signalReadUserSettingsDone();
+    void signalProtocolHeaderSetText(QString label, QString header);
+    void EnableAllPrtParameters(bool enable);
+    void signalProcessProtocolParameters(OutputProtocolType record, uint8_t port);
+    void signalProcessEthProtocolParameters(uint16_t payload, uint16_t transport);
+    void signalEnableSpecialHardwareFeature(FactorySettingsT identity);
+    void doubleSpinBoxNorthOffsetSetValue(double value);
+    void doubleSpinBoxGaussSetValue(int axis, double value);
+    void setProgressBar(int what, int value);
+    void signalAutoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs);
+    void signalDispalyOutputData(OutputDataType sample, OutputProtocolType record);
+    void signalStartDataCapturing(bool on);
+    void signalErrorLoggerWrite(QByteArray line);
+    void signalClearAllSetFalgs();
+    void signalSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+
+public Q_SLOTS:
+    void refreshSerialPort();
+    void configureSerialPort(bool applied);
+    void openSerialPort(UserSettingsType settings);
+    void setAutoDetect(QList<QString> ports, int count);
+    void closeSerialPort();
+    void handleError(QSerialPort::SerialPortError error);
+    void readSerialData();
+    void readUserSettings();
+    uint32_t getProtocolFormat(QByteArray prtformat, QString header, uint8_t id);
+    uint32_t getProtocolFormat(uint8_t *prtformat, QString header, uint8_t id);
+    void getEthProtocolFormat(uint8_t prt, uint8_t transporter);
+    uint32_t calculateProtocolValue(uint8_t k);
+    void getIMUsettingsFlag(int flg, int cmd_type, QString values);
+    void sendSetCmdDatagram(QByteArray datagram);
+    void sendGetCmdDatagram(QByteArray datagram);
+    void sendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);
+    void EthernetConnectTriggered(bool connect, QHostAddress local, QHostAddress broadcast);
+    void processUdpSocketIP4DataPendingDatagrams();
+    void processUdpSocketIP4ScanPendingDatagrams();
+    void resetUdpSocketSlot(quint16 port);
+    void scanVexloIMUSlot(bool scan);
+    void bindUdpSocketScan(quint16 port);
+    void bindUdpSocketData(quint16 port);
+    void stopWorker();
+    void startDataLogging(bool on, QString fileName);
+    void consoleHalt(bool halt);
+    void setStatisticsTime(int minutes);
+    void sendSerialCmd(QString text);
+    bool detectSubnetMismatch(const QHostAddress &sensorIp);
+    void refreshLocalAdapterInfo();
+    QHostAddress getCommandDestination() const;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void readSettingsStep();
+    void rearmReadPass();
+    void emitSampleIfAllowed(uint8_t port);
+    OutputProtocolType &slotInUse();
+    void noteSignOfLife();
+
+    // Tick and lifecycle
+    int m_tickInterval = 50;
+    QBasicTimer m_tickTimer;
+    QBasicMutex m_cmdMutex;
+    FactorySettingsT m_factorySettings;
+    unsigned m_sleepDivisor = 100;
+    unsigned m_linkMode = 0; // 0 none, 1 Ethernet, 2 serial
+    QSerialPort *m_serial = nullptr;
+    QByteArray m_rxBuffer;
+    OutputDataType m_outputData;
+    std::array<OutputProtocolType, 5> m_protocol{};
+    bool m_serialConnected = false;
+    bool m_displayAllowed = false;
+    QFile m_dataLogFile;
+    uint32_t m_pendingSetMask = 0;
+    int m_readIndex = 0; // also the probe counter of auto-detection
+    int m_serialWatchdog = 0;
+    bool m_readFlag = true;
+    bool m_headerChanged = true;
+    bool m_halt = false;
+    bool m_logging = false;
+    unsigned m_idleCount = 0;
+    int m_statisticsTime = 1;
+
+    // Auto-detection
+    QList<QString> m_candidatePorts;
+    int m_portIndex = 0;
+    int m_baudIndex = 0;
+    int m_probesSent = 0;
+    int m_progressCount = 0;
+    bool m_autoDetect = false;
+    bool m_autoDetectStart = false;
+    bool m_autoDetectDone = false;
+    bool m_answerSeen = false;
+    bool m_timeOutNote = false;
+    QList<QString> m_foundPorts;
+    QList<int> m_foundBaudRates;
+    QElapsedTimer m_autoDetectTimer;
+
+    // Set values of the last Apply, by tab
+    QString m_baudText[4];
+    bool m_dynamicIp = false;
+    QString m_ipText; // device IP text, shared with the Ethernet link
+    QString m_dstIpText;
+    QString m_imuUdpPortText;
+    QString m_localUdpPortText;
+    uint32_t m_imuFlagWord = 0;
+    QString m_rollOffsetText;
+    QString m_pitchOffsetText;
+    QString m_yawOffsetText;
+    QString m_frequencyText;
+    QString m_northOffsetText;
+    QString m_magBiasText[3];
+
+    // Answer parser state
+    QList<QByteArray> m_answerQueue;
+    uint8_t m_activePort = 0;
+    uint16_t m_ethTransport = 0;
+    uint16_t m_ethPayloadProtocol = 0;
+    FirmwareVersion m_firmwareVersion;
+    int m_sipRetry = 0;
+    bool m_ethernetAvailable = false;
+
+    // Ethernet link
+    QUdpSocket *m_udpSocketScan = nullptr;
+    QUdpSocket *m_udpSocketData = nullptr;
+    QHostAddress m_sensorAddress;
+    QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
+    QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
+    quint16 m_localDataPort = 8080;
+    quint16 m_devicePort = 8088;
+    quint16 m_localScanPort = 8080;
+    quint16 m_deviceScanPort = 8088;
+    int msgNr = 0;
+    int m_udpWatchdog = 0;
+    bool m_rebindRequest = false;
+    bool m_scanning = true;
+    int m_scanCounter = 10;
+    bool m_udpBound = false;
+    bool m_setPending = false;
+    int m_resendCount = 0;
+    int m_answerAge = 0;
+    QByteArray m_storedSetDatagram;
+    QByteArray datasetSig;
+    bool m_forceBroadcast = false;
+    QHostAddress m_adapterAddress;
+    QHostAddress m_adapterNetmask;
+};
+
+#endif // TRELVIX_WORKER_H
