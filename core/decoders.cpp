@@ -1,13 +1,16 @@
-// Output-protocol decoders.
+// Output-protocol decoders: the Worker's side. The decoding itself lives in
+// decode.cpp; here the frame meets the worker's sample and protocol records.
+#include "decode.h"
 #include "worker.h"
 
+#include <QDebug>
 #include <QtEndian>
 
 #include <cstring>
 
 float getFloatFromDatagram(const QByteArray &data, int offset)
 {
-    if (offset < 0 || offset + 4 > data.size())
+    if (offset < 0 || offset > data.size() - 4)
         return 0.0f;
     const quint32 bits = qFromBigEndian<quint32>(data.constData() + offset);
     float value;
@@ -24,24 +27,43 @@ OutputProtocolType &Worker::slotInUse()
 
 void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 {
-    Q_UNUSED(value);
-    Q_UNUSED(frame);
+    OutputProtocolType &slot = slotInUse();
+    const bool eulerBigEndian = slot.value == ProtoEulerB;
+    if (!decodeFrame(value, frame, eulerBigEndian, m_outputData, slot.dataFlg) && !isKnownProtocol(value))
+        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Unknown output protocol#" << value;
 }
 
 void Worker::processOutputData(QByteArray line)
 {
-    Q_UNUSED(line);
+    if (m_readFlag || m_autoDetect || m_activePort >= m_protocol.size())
+        return;
+    OutputProtocolType &record = m_protocol[m_activePort];
+    // Format[3] above 239 is no protocol the device sends (FF FF FF FF: not yet read).
+    if (record.Format[3] > 239 || !record.valid)
+        return;
+
+    if (record.value <= LastPredefinedProtocol) {
+        processPredefinedProtocols(static_cast<uint8_t>(record.value), line);
+        return;
+    }
+
+    QString header;
+    decodeCustom(line, record.Format, m_outputData, record.dataFlg, &header);
+    if (m_headerChanged) {
+        m_headerChanged = false;
+        record.header = header;
+        Q_EMIT signalProtocolHeaderSetText(QStringLiteral("HEADER"), header);
+    }
 }
 
 OutputData_t Worker::processBinryData(QByteArray frame, int offset)
 {
     OutputData_t out;
-    for (int i = 0; i < 18; ++i)
-        out.value[i] = getFloatFromDatagram(frame, offset + 4 * i);
+    readBinarySample(frame, offset, out.value);
     return out;
 }
 
 void Worker::buildOutputString(OutputData_t data)
 {
-    Q_UNUSED(data);
+    formatBinarySample(data.value, m_outputData);
 }

@@ -67,6 +67,8 @@ public:
     unsigned idleCount() const { return m_idleCount; }
     int readIndex() const { return m_readIndex; }
     bool readFlag() const { return m_readFlag; }
+    // Test hook: end (false) or re-arm (true) the read-all-settings pass without a device.
+    void setReadFlagForTest(bool on) { m_readFlag = on; }
     bool isSerialConnected() const { return m_serialConnected; }
     unsigned linkMode() const { return m_linkMode; }
     bool isAutoDetecting() const { return m_autoDetect; }

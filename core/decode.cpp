@@ -1,0 +1,327 @@
+// Output-protocol decoding: frames and text lines into display texts.
+#include "decode.h"
+
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Width and decimals of the display texts, by field.
+struct NumberFormat
+{
+    int width;
+    int decimals;
+};
+constexpr NumberFormat AngleFormat{6, 2}; // roll, pitch, their rates, yaw rate, heave velocity
+constexpr NumberFormat YawFormat{6, 1};
+constexpr NumberFormat HeaveFormat{6, 3};
+constexpr NumberFormat AccelFormat{7, 4};
+
+// dataFlg byte 0
+constexpr uint8_t FlgRoll = 0x80;
+constexpr uint8_t FlgPitch = 0x40;
+constexpr uint8_t FlgYaw = 0x20;
+constexpr uint8_t FlgHeave = 0x02;
+
+QString format(double value, NumberFormat f)
+{
+    return formatNumber(value, f.width, f.decimals);
+}
+
+float floatFromBits(quint32 bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+const uchar *bytesOf(const QByteArray &frame)
+{
+    return reinterpret_cast<const uchar *>(frame.constData());
+}
+
+QString fieldText(const QByteArray &field)
+{
+    return QString::fromLatin1(field);
+}
+
+// A field that is not a finite number reads as 0.
+double fieldNumber(const QByteArray &field)
+{
+    bool ok = false;
+    const double value = field.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QByteArray cleanText(const QByteArray &line)
+{
+    QByteArray text = line.trimmed();
+    for (char &c : text) {
+        if (c == '*' || c == ';' || c == ' ' || c == '\r' || c == '\n')
+            c = ',';
+    }
+    return text;
+}
+
+// f[k mod n]; split() always yields at least one field.
+const QByteArray &fieldAt(const QList<QByteArray> &fields, int k)
+{
+    return fields.at(k % fields.size());
+}
+
+bool decodeBinaryData(const QByteArray &frame, int offset, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    // A short frame would read as zeros and show a false attitude: ignore it.
+    if (frame.size() < offset + BinarySampleBytes)
+        return false;
+    float values[BinarySampleFloats];
+    readBinarySample(frame, offset, values);
+    formatBinarySample(values, sample);
+    dataFlg[0] = 0xFF;
+    dataFlg[1] = 0xF8;
+    return true;
+}
+
+bool decodeEuler(const QByteArray &frame, bool bigEndian, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    static const char header[] = {char(0xFA), char(0xFF), char(0x32), char(0x0C)};
+    if (frame.size() < 17 || std::memcmp(frame.constData(), header, sizeof header) != 0)
+        return false;
+    const uchar *p = bytesOf(frame);
+    auto angle = [&](int at) {
+        return floatFromBits(bigEndian ? qFromBigEndian<quint32>(p + at) : qFromLittleEndian<quint32>(p + at));
+    };
+    sample[OutputDataType::Roll] = format(angle(4), AngleFormat);
+    sample[OutputDataType::Pitch] = format(angle(8), AngleFormat);
+    sample[OutputDataType::Yaw] = format(angle(12), YawFormat);
+    dataFlg[0] |= FlgRoll | FlgPitch | FlgYaw;
+    return true;
+}
+
+bool decodeEm(uint8_t value, const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    const uchar first = value == ProtoEM1000 ? 0x00 : 0x90;
+    if (frame.size() < 10 || uchar(frame.at(0)) != first || uchar(frame.at(1)) != 0x90)
+        return false;
+    const uchar *p = bytesOf(frame);
+    // Hundredths, scaled in single precision as the sensor's own tools do.
+    const float roll = qFromLittleEndian<qint16>(p + 2) / 100.0f;
+    const float pitch = qFromLittleEndian<qint16>(p + 4) / 100.0f;
+    const float heave = qFromLittleEndian<qint16>(p + 6) / 100.0f;
+    const float yaw = qFromLittleEndian<quint16>(p + 8) / 100.0f;
+    sample[OutputDataType::Roll] = format(roll, AngleFormat);
+    sample[OutputDataType::Pitch] = format(pitch, AngleFormat);
+    sample[OutputDataType::Heave] = format(heave, HeaveFormat);
+    sample[OutputDataType::Yaw] = format(yaw, YawFormat);
+    dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave | FlgYaw;
+    return true;
+}
+
+bool decodeFansweep(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    if (frame.size() < 9 || frame.at(0) != 0x10 || frame.at(8) != 0x10)
+        return false;
+    const uchar *p = bytesOf(frame);
+    // A full turn in 16 bits; above half a turn the angle is negative.
+    auto angle = [](quint16 raw) {
+        const double degrees = raw * 360.0 / 65536.0;
+        return degrees > 180.0 ? degrees - 360.0 : degrees;
+    };
+    sample[OutputDataType::Roll] = format(angle(qFromBigEndian<quint16>(p + 1)), AngleFormat);
+    sample[OutputDataType::Pitch] = format(angle(qFromBigEndian<quint16>(p + 3)), AngleFormat);
+    sample[OutputDataType::Heave] = format(qFromBigEndian<qint16>(p + 5) / 1000.0, HeaveFormat);
+    dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave;
+    return true;
+}
+
+bool decodeTss(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    QByteArray text = cleanText(frame);
+    if (text.startsWith(':'))
+        text.remove(0, 1);
+    if (text.startsWith('R'))
+        text.remove(0, 1);
+    // The status letter glued between heave and roll separates them.
+    for (char flag : {'U', 'H', 'G', 'F'}) {
+        if (text.contains(flag)) {
+            text.replace(flag, ',');
+            break;
+        }
+    }
+    const QList<QByteArray> fields = text.split(',');
+    QList<QByteArray> f;
+    f.reserve(fields.size());
+    for (const QByteArray &field : fields) {
+        if (!field.isEmpty())
+            f.append(field);
+    }
+    // Heave, roll and pitch are fields 1 to 3. A shorter line is not a TSS
+    // sample (a cut or garbled line): reusing fields would show one axis's
+    // number as another's, so the line is rejected whole.
+    if (f.size() < 4)
+        return false;
+    sample[OutputDataType::Heave] = format(fieldNumber(f.at(1)) / 100.0, HeaveFormat);
+    sample[OutputDataType::Roll] = format(fieldNumber(f.at(2)) / 100.0, AngleFormat);
+    sample[OutputDataType::Pitch] = format(fieldNumber(f.at(3)) / 100.0, AngleFormat);
+    dataFlg[0] |= FlgHeave | FlgRoll | FlgPitch;
+    return true;
+}
+
+bool decodeText(uint8_t value, const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+{
+    if (value == ProtoTSS1 || value == ProtoTSS3)
+        return decodeTss(frame, sample, dataFlg);
+
+    const QList<QByteArray> f = cleanTextFields(frame);
+    switch (value) {
+    case ProtoTOG:
+        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 0).mid(2));
+        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 1).mid(2));
+        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 2).mid(2));
+        dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
+        return true;
+    case ProtoISH:
+        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 1));
+        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 2));
+        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 3));
+        dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
+        return true;
+    case ProtoPRDID:
+        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 1));
+        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 2));
+        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 3));
+        dataFlg[0] = FlgPitch | FlgRoll | FlgYaw;
+        return true;
+    case ProtoRawDataFull:
+        for (int i = 0; i < 6; ++i)
+            sample[i] = fieldText(fieldAt(f, 7 + i));
+        for (int i = 0; i < 3; ++i)
+            sample[OutputDataType::AccX + i] = fieldText(fieldAt(f, 13 + i));
+        dataFlg[0] = 0xFC;
+        dataFlg[1] = 0xE0;
+        return true;
+    default:
+        // RawData (1), UPX and PSXN10 carry nothing shown; other values name no protocol.
+        return false;
+    }
+}
+
+} // namespace
+
+bool isKnownProtocol(uint32_t value)
+{
+    switch (value) {
+    case 2: case 10: case 11: case 12: case 17: case 20:
+        return false;
+    default:
+        return value <= LastPredefinedProtocol;
+    }
+}
+
+QString formatNumber(double value, int width, int decimals)
+{
+    QString text = QStringLiteral("%1").arg(value, width, 'f', decimals, QLatin1Char('0'));
+    if (text.startsWith(QLatin1Char('0')))
+        text[0] = QLatin1Char('+');
+    return text;
+}
+
+void readBinarySample(const QByteArray &frame, int offset, float values[BinarySampleFloats])
+{
+    for (int i = 0; i < BinarySampleFloats; ++i)
+        values[i] = getFloatFromDatagram(frame, offset + 4 * i);
+}
+
+void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &sample)
+{
+    using P = OutputDataType;
+    for (int i : {P::Roll, P::Pitch, P::RollRate, P::PitchRate, P::YawRate, P::HeaveVelocity})
+        sample[i] = format(values[i], AngleFormat);
+    sample[P::Yaw] = format(values[P::Yaw], YawFormat);
+    sample[P::Heave] = format(values[P::Heave], HeaveFormat);
+    for (int i : {P::AccX, P::AccY, P::AccZ})
+        sample[i] = format(values[i], AccelFormat);
+}
+
+QList<QByteArray> cleanTextFields(const QByteArray &line)
+{
+    return cleanText(line).split(',');
+}
+
+bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
+                 OutputDataType &sample, uint8_t dataFlg[4])
+{
+    std::memset(dataFlg, 0, 4);
+    switch (value) {
+    case ProtoBinaryDataEth:
+        return decodeBinaryData(frame, BinaryMarkerSize, sample, dataFlg);
+    case ProtoBinaryData:
+        return decodeBinaryData(frame, 0, sample, dataFlg);
+    case ProtoEulerL:
+    case ProtoEulerB:
+        return decodeEuler(frame, eulerBigEndian, sample, dataFlg);
+    case ProtoEM1000:
+    case ProtoEM3000:
+        return decodeEm(value, frame, sample, dataFlg);
+    case ProtoFansweep:
+        return decodeFansweep(frame, sample, dataFlg);
+    default:
+        return decodeText(value, frame, sample, dataFlg);
+    }
+}
+
+void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataType &sample,
+                  uint8_t dataFlg[4], QString *header)
+{
+    QList<QByteArray> fields = line.trimmed().split(',');
+    const int n = fields.size();
+
+    // A header may lead the first value: "HDR+1.23". It ends at the first
+    // sign. (Adding up the positions of both signs, as a shortcut for "the
+    // one that is there", cuts "HDR+1.2e-3" in the wrong place.)
+    QByteArray &first = fields.first();
+    QByteArray head;
+    int start = 0;
+    if (!first.startsWith('+') && !first.startsWith('-')) {
+        const int plus = first.indexOf('+');
+        const int minus = first.indexOf('-');
+        const int k = plus < 0 ? minus : (minus < 0 ? plus : qMin(plus, minus));
+        if (k < 1) {
+            head = first;
+            start = 1;
+        } else {
+            head = first.left(k);
+            first.remove(0, k);
+        }
+    }
+    if (header)
+        *header = QString::fromLatin1(head);
+
+    dataFlg[0] = 0;
+    dataFlg[1] = 0;
+    struct Selection
+    {
+        int byte;
+        uint8_t bit;
+        int position;
+    };
+    static constexpr Selection selections[] = {
+        {0, 0x80, OutputDataType::Roll},      {0, 0x40, OutputDataType::Pitch},
+        {0, 0x20, OutputDataType::Yaw},       {0, 0x10, OutputDataType::RollRate},
+        {0, 0x08, OutputDataType::PitchRate}, {0, 0x04, OutputDataType::YawRate},
+        {0, 0x02, OutputDataType::Heave},     {0, 0x01, OutputDataType::HeaveVelocity},
+        {1, 0x80, OutputDataType::AccX},      {1, 0x40, OutputDataType::AccY},
+        {1, 0x20, OutputDataType::AccZ},      {1, 0x10, OutputDataType::Counter},
+        {1, 0x08, OutputDataType::Checksum},
+    };
+    int index = start;
+    for (const Selection &s : selections) {
+        if (!(format[s.byte] & s.bit))
+            continue;
+        sample[s.position] = fieldText(fields.at(index % n));
+        dataFlg[s.byte] |= s.bit;
+        ++index;
+    }
+}

@@ -1,0 +1,79 @@
+// Output-protocol decoding as pure functions: one frame or text line in, the
+// display texts of one sample and its field bits out. The Worker calls these
+// for every frame; tests, fuzzers and benchmarks call them directly.
+#ifndef TRELVIX_DECODE_H
+#define TRELVIX_DECODE_H
+
+#include "common.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// Protocol values of the device's protocol word.
+enum ProtocolValue : uint8_t {
+    ProtoBinaryDataEth = 0,
+    ProtoRawData = 1,
+    ProtoTSS1 = 3,
+    ProtoUPX = 4,
+    ProtoTSS3 = 5,
+    ProtoTOG = 6,
+    ProtoISH = 7,
+    ProtoEulerL = 8,
+    ProtoEulerB = 9,
+    ProtoEM1000 = 13,
+    ProtoEM3000 = 14,
+    ProtoPRDID = 15,
+    ProtoRawDataFull = 16,
+    ProtoBinaryData = 18,
+    ProtoPSXN10 = 19,
+    ProtoFansweep = 21
+};
+
+// Values above this one select the Custom text layout.
+constexpr uint32_t LastPredefinedProtocol = 21;
+
+// Floats in a binary sample, and the bytes they take.
+constexpr int BinarySampleFloats = 18;
+constexpr int BinarySampleBytes = 4 * BinarySampleFloats;
+// The Ethernet BinaryData datagram keeps the 10-byte "$TALVENOR#" marker.
+constexpr int BinaryMarkerSize = 10;
+
+// True for the values 0 to 21 that name a protocol (2, 10, 11, 12, 17 and 20 do not).
+bool isKnownProtocol(uint32_t value);
+
+// Fixed notation, zero padded on the left to width with the sign before the
+// zeros; a leading zero becomes "+": 1.5 (6, 2) gives +01.50, -1.5 gives -01.50.
+QString formatNumber(double value, int width, int decimals);
+
+// The eighteen big-endian floats of a binary sample starting at offset;
+// a float past the end of frame reads 0.
+void readBinarySample(const QByteArray &frame, int offset, float values[BinarySampleFloats]);
+
+// Writes positions 0 to 5, 11, 14 and 15 to 17 of sample from the floats of
+// the same positions.
+void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &sample);
+
+// Trims the line, turns "*", ";", blanks, CR and LF into "," and splits at ","
+// keeping empty fields; always at least one field.
+QList<QByteArray> cleanTextFields(const QByteArray &line);
+
+// Decodes one frame or line of protocol value into sample. dataFlg (four
+// bytes) is cleared first and then marks the fields written. eulerBigEndian
+// picks the byte order of the Euler floats. Returns false when nothing was
+// decoded: unknown value, frame too short or without its header, text
+// protocols that carry no fields.
+bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
+                 OutputDataType &sample, uint8_t dataFlg[4]);
+
+// The Custom layout: comma separated fields, optionally led by a header glued
+// to the first value ("HDR+1.23,-4.56"). Each set bit of format bytes 0 and 1
+// takes the next field (index modulo the field count) unchanged. Clears
+// dataFlg bytes 0 and 1 and sets the bits of the fields written. The header
+// found is stored in *header when header is not null.
+void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataType &sample,
+                  uint8_t dataFlg[4], QString *header);
+
+#endif // TRELVIX_DECODE_H
