@@ -1,48 +1,307 @@
-// Serial answer parser and the protocol record setters.
+// Serial answer parser, the protocol record setters and the firmware version.
 #include "worker.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// Answer keys, tested in this order; the first key the tag contains decides.
+// "ethstatus" must come before "eth", "srn" before "pelmo".
+enum class AnswerKey {
+    EchoCmd, Srn, Pelmo, Prn, Fwv, Appv, Frq, Bd1, Bd2, Bd3, Bd4, Pid, Prt, EthStatus, Eth, Hdr, Flg,
+    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip
+};
+
+struct KeyRow
+{
+    const char *key;
+    AnswerKey id;
+};
+
+constexpr KeyRow kAnswerKeys[] = {
+    {"echocmd", AnswerKey::EchoCmd}, {"srn", AnswerKey::Srn},   {"pelmo", AnswerKey::Pelmo},
+    {"prn", AnswerKey::Prn},         {"fwv", AnswerKey::Fwv},   {"appv", AnswerKey::Appv},
+    {"frq", AnswerKey::Frq},         {"bd1", AnswerKey::Bd1},   {"bd2", AnswerKey::Bd2},
+    {"bd3", AnswerKey::Bd3},         {"bd4", AnswerKey::Bd4},   {"pid", AnswerKey::Pid},
+    {"prt", AnswerKey::Prt},         {"ethstatus", AnswerKey::EthStatus},
+    {"eth", AnswerKey::Eth},         {"hdr", AnswerKey::Hdr},   {"flg", AnswerKey::Flg},
+    {"rof", AnswerKey::Rof},         {"pof", AnswerKey::Pof},   {"yof", AnswerKey::Yof},
+    {"nor", AnswerKey::Nor},         {"mxb", AnswerKey::Mxb},   {"myb", AnswerKey::Myb},
+    {"mzb", AnswerKey::Mzb},         {"srp", AnswerKey::Srp},   {"dsp", AnswerKey::Dsp},
+    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},
+};
+
+// Index of "$getsip#" in GetCommands(), where a retried address read resumes.
+constexpr int kGetSipIndex = 23;
+
+bool hasBrandPrefix(const QByteArray &value)
+{
+    return value.startsWith("XJV") || value.startsWith("VIV");
+}
+
+// Decimal text to number; anything else (or out of range) reads as 0.
+quint16 toUInt16(const QByteArray &text)
+{
+    return text.toUShort(nullptr, 10);
+}
+
+uint32_t toUInt32(const QByteArray &text)
+{
+    return text.toUInt(nullptr, 10);
+}
+
+// A value the widgets can show: "nan" and "inf" are no numbers either.
+double toFiniteDouble(const QByteArray &text)
+{
+    const double d = text.toDouble();
+    return std::isfinite(d) ? d : 0.0;
+}
+
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
 
 void Worker::cmdProcessor()
 {
-    // Minimal identity parsing until the full parser lands.
     while (!m_answerQueue.isEmpty()) {
-        const QByteArray line = m_answerQueue.takeFirst().trimmed();
+        const QByteArray line = m_answerQueue.first().trimmed();
         const int hash = line.indexOf('#');
-        if (!line.contains('$') || hash < 0)
+        if (!line.contains('$') || hash < 0) {
+            m_answerQueue.removeFirst();
             continue;
-        const QByteArray tag = line.left(hash + 1);
-        const QString value = QString::fromUtf8(line.mid(hash + 1));
-        if (tag.contains("srn") && value.size() > 7) {
-            QString rest = value;
-            if (rest.startsWith(QLatin1String("XJV")) || rest.startsWith(QLatin1String("VIV")))
-                rest = rest.mid(3);
-            m_factorySettings.serialNr = rest;
-            m_factorySettings.hardwareId = rest.left(2);
-            m_factorySettings.serialDate = rest.mid(2, 6);
-            m_factorySettings.serialId = rest.mid(8);
-            Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
-        } else if (tag.contains("prn") && value.size() > 7
-                   && (value.startsWith(QLatin1String("XJV")) || value.startsWith(QLatin1String("VIV")))) {
-            m_factorySettings.partNr = value;
+        }
+        const QByteArray tag = line.left(hash + 1).trimmed();
+        const QByteArray value = line.mid(hash + 1);
+        m_answerQueue.removeFirst();
+        // A value with too few parts ends the call; later lines wait for the next one.
+        if (!applyAnswer(tag, value))
+            return;
+    }
+}
+
+bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
+{
+    const KeyRow *row = std::find_if(std::begin(kAnswerKeys), std::end(kAnswerKeys),
+                                     [&tag](const KeyRow &r) { return tag.contains(r.key); });
+    if (row == std::end(kAnswerKeys))
+        return true; // unrecognised answer
+
+    switch (row->id) {
+    case AnswerKey::EchoCmd:
+    case AnswerKey::Hdr:
+        break;
+
+    case AnswerKey::Srn: {
+        if (value.size() <= 7)
+            break;
+        const QString number = latin1(hasBrandPrefix(value) ? value.mid(3) : value);
+        m_factorySettings.serialNr = number;
+        m_factorySettings.hardwareId = number.left(2);
+        m_factorySettings.serialDate = number.mid(2, 6);
+        m_factorySettings.serialId = number.mid(8);
+        Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+        break;
+    }
+
+    case AnswerKey::Pelmo:
+        if (s_deployForPelmoMarine)
+            m_factorySettings.oemSerial = latin1(value);
+        break;
+
+    case AnswerKey::Prn:
+        if (value.size() > 7 && hasBrandPrefix(value)) {
+            m_factorySettings.partNr = latin1(value);
             Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
         }
+        break;
+
+    case AnswerKey::Fwv:
+        if (value.size() >= 10) {
+            m_factorySettings.fwv = latin1(value);
+            m_firmwareVersion.parse(m_factorySettings.fwv);
+            Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+        }
+        break;
+
+    case AnswerKey::Appv:
+        m_factorySettings.appv = latin1(value);
+        Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+        break;
+
+    case AnswerKey::Frq:
+        Q_EMIT m_uiIMUfreqBoxSetIndex(latin1(value));
+        break;
+
+    case AnswerKey::Bd1:
+    case AnswerKey::Bd2:
+    case AnswerKey::Bd3:
+    case AnswerKey::Bd4:
+        Q_EMIT m_uiBaudRateBoxSetIndex(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
+        break;
+
+    case AnswerKey::Pid: {
+        const int id = qMax(0, value.toInt(nullptr, 10));
+        m_activePort = static_cast<uint8_t>(id);
+        Q_EMIT signalSetActivePrtId(id);
+        break;
     }
+
+    case AnswerKey::Prt: {
+        if (!value.contains(',') && !value.contains('.') && !value.contains(':'))
+            break;
+        QByteArray text = value;
+        text.replace(':', '.').replace(',', '.');
+        const QList<QByteArray> parts = text.split('.');
+        if (parts.size() < 4)
+            return false;
+        uint8_t bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<uint8_t>(toUInt16(parts.at(i)) & 0xFF);
+        uint8_t port = 0;
+        if (parts.size() == 5) {
+            const quint16 p = toUInt16(parts.at(4));
+            port = p > 3 ? 0 : static_cast<uint8_t>(p);
+        }
+        getProtocolFormat(bytes, QString(), port);
+        OutputProtocolType &record = m_protocol[port];
+        std::fill(std::begin(record.dataFlg), std::end(record.dataFlg), 0);
+        Q_EMIT signalProcessProtocolParameters(record, port);
+        break;
+    }
+
+    case AnswerKey::EthStatus: {
+        // The status digit's code minus that of "0"; a missing digit counts as code 0.
+        const int first = value.isEmpty() ? 0 : static_cast<uint8_t>(value.at(0));
+        Q_EMIT signalSetLinkStatus(first - '0');
+        break;
+    }
+
+    case AnswerKey::Eth: {
+        const QList<QByteArray> parts = value.split(',');
+        if (parts.size() < 2)
+            break;
+        m_ethTransport = static_cast<uint16_t>(toUInt32(parts.at(0)) & 0xFFFF);
+        m_ethPayloadProtocol = static_cast<uint16_t>(toUInt32(parts.at(1)) & 0xFFFF);
+        Q_EMIT signalProcessEthProtocolParameters(m_ethPayloadProtocol, m_ethTransport);
+        break;
+    }
+
+    case AnswerKey::Flg: {
+        if (!value.contains('.') && !value.contains('-'))
+            break;
+        QByteArray text = value;
+        text.replace('-', '.');
+        const QList<QByteArray> parts = text.split('.');
+        if (parts.size() < 4)
+            return false;
+        // The parts are not cut to 8 bits: a part above 255 spills into its neighbour.
+        const uint32_t word = (toUInt32(parts.at(0)) * 16777216u) | (toUInt32(parts.at(1)) * 65536u)
+                              | (toUInt32(parts.at(2)) * 256u) | toUInt32(parts.at(3));
+        UserSettings.imuFlags = word;
+        Q_EMIT signalProcessIMUFlags(word);
+        break;
+    }
+
+    case AnswerKey::Rof:
+    case AnswerKey::Pof:
+    case AnswerKey::Yof:
+        Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Rof),
+                                               toFiniteDouble(value));
+        break;
+
+    case AnswerKey::Nor:
+        Q_EMIT doubleSpinBoxNorthOffsetSetValue(toFiniteDouble(value));
+        break;
+
+    case AnswerKey::Mxb:
+    case AnswerKey::Myb:
+    case AnswerKey::Mzb:
+        Q_EMIT doubleSpinBoxGaussSetValue(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Mxb),
+                                          toFiniteDouble(value));
+        break;
+
+    case AnswerKey::Srp:
+        if (!NoEthernetSupport()) {
+            m_devicePort = toUInt16(value);
+            Q_EMIT m_uiLineEditIMUUdpPortSetText(latin1(value));
+        }
+        break;
+
+    case AnswerKey::Dsp:
+        if (!NoEthernetSupport()) {
+            m_localDataPort = toUInt16(value);
+            Q_EMIT m_uiLineEditLocalUdpPortSetText(latin1(value));
+        }
+        break;
+
+    case AnswerKey::Sip: {
+        if (NoEthernetSupport())
+            break;
+        if (value.contains("0.0.0.0")) {
+            // A device with Ethernet may not have its address yet: ask again a few times.
+            if (m_ethernetAvailable && m_sipRetry < 4) {
+                ++m_sipRetry;
+                m_idleCount = setSleepDogValue_ms(100);
+                m_readIndex = kGetSipIndex;
+                break;
+            }
+            m_sipRetry = 0;
+            Q_EMIT m_uiLineEditIMUIP4SetText({"0", "0", "0", "0"});
+            break;
+        }
+        if (!value.contains('.'))
+            break;
+        const QList<QByteArray> parts = value.split('.');
+        if (parts.size() <= 3)
+            return false;
+        // Keep the last good address rather than a null one from a garbled answer.
+        const QHostAddress address(latin1(value));
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            m_sensorAddress = address;
+        Q_EMIT m_uiLineEditIMUIP4SetText(parts);
+        break;
+    }
+
+    case AnswerKey::Dip: {
+        if (NoEthernetSupport() || !value.contains('.'))
+            break;
+        QByteArray text = value;
+        text.replace(',', '.');
+        const QList<QByteArray> parts = text.split('.');
+        if (parts.size() <= 3)
+            return false;
+        Q_EMIT m_uiLineEditDstIP4SetText(parts);
+        break;
+    }
+    }
+    return true;
 }
 
 uint32_t Worker::getProtocolFormat(QByteArray prtformat, QString header, uint8_t id)
 {
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && i < prtformat.size(); ++i)
+    // A word needs four bytes; a shorter one leaves the record as it is.
+    if (prtformat.size() < 4)
+        return 0;
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<uint8_t>(prtformat.at(i));
     return getProtocolFormat(bytes, header, id);
 }
 
 uint32_t Worker::getProtocolFormat(uint8_t *prtformat, QString header, uint8_t id)
 {
-    if (id >= m_protocol.size())
+    if (!prtformat || id >= m_protocol.size())
         return 0;
     OutputProtocolType &record = m_protocol[id];
     std::copy(prtformat, prtformat + 4, record.Format);
     const uint32_t value = calculateProtocolValue(id);
+    // Only Custom layouts carry a header.
     if (value > 22)
         record.header = header;
     return value;
@@ -68,4 +327,28 @@ uint32_t Worker::calculateProtocolValue(uint8_t k)
 void FirmwareVersion::parse(const QString &text)
 {
     m_text = text;
+
+    QString work = text;
+    if (work.startsWith(QLatin1String("$fwv#")))
+        work.remove(0, 5);
+    const QStringList parts = work.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return;
+
+    static const QHash<QString, int> months = {
+        {QStringLiteral("Jan"), 1}, {QStringLiteral("Feb"), 2},  {QStringLiteral("Mar"), 3},
+        {QStringLiteral("Apr"), 4}, {QStringLiteral("May"), 5},  {QStringLiteral("Jun"), 6},
+        {QStringLiteral("Jul"), 7}, {QStringLiteral("Aug"), 8},  {QStringLiteral("Sep"), 9},
+        {QStringLiteral("Oct"), 10}, {QStringLiteral("Nov"), 11}, {QStringLiteral("Dec"), 12},
+    };
+    const int month = months.value(parts.at(0), 0);
+    const QStringList time = parts.at(3).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (month == 0 || time.size() != 3)
+        return;
+
+    const int day = parts.at(1).toInt();
+    const int year = parts.at(2).toInt();
+    m_buildDateTime = QDateTime(QDate(year, month, day),
+                                QTime(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt()),
+                                Qt::LocalTime);
 }

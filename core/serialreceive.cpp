@@ -1,15 +1,23 @@
 // Serial receive path: cuts the byte stream into answers, device error lines,
-// output lines and binary frames.
+// output lines and binary frames, and hands each to its consumer.
+#include "framing.h"
 #include "worker.h"
 
 bool verifyNEMAChecksum(const QByteArray &data, int start)
 {
+    // With no check byte there is nothing to compare against.
     if (data.isEmpty())
         return false;
     uint8_t sum = 0;
     for (int i = qMax(0, start); i < data.size() - 1; ++i)
         sum ^= static_cast<uint8_t>(data.at(i));
     return sum == static_cast<uint8_t>(data.back());
+}
+
+const OutputProtocolType *Worker::serialRecord(uint8_t port) const
+{
+    // The active port comes from the device's "pid" answer and may name no record.
+    return port < m_protocol.size() ? &m_protocol[port] : nullptr;
 }
 
 void Worker::noteSignOfLife()
@@ -26,40 +34,124 @@ void Worker::noteSignOfLife()
 
 void Worker::readSerialData()
 {
-    const QByteArray chunk = m_serial->readAll();
-    m_rxBuffer.append(chunk);
+    receiveSerialBytes(m_serial->readAll());
+}
+
+void Worker::receiveSerialBytes(const QByteArray &bytes)
+{
+    const uint8_t port = m_activePort;
+    m_rxBuffer.append(bytes);
+
+    // A long silence may mean the device was restarted or replaced: read it again.
+    if (m_serialWatchdog > 100) {
+        rearmReadPass();
+        Q_EMIT enableAllButtons(false);
+    }
     m_serialWatchdog = 0;
 
-    int end;
-    while ((end = m_rxBuffer.indexOf("\r\n")) >= 0) {
-        const QByteArray line = m_rxBuffer.left(end + 2);
-        m_rxBuffer.remove(0, end + 2);
-        processAsciiLine(line, m_activePort);
+    if (m_rxBuffer.size() > framing::RxBufferLimit) {
+        Q_EMIT showStatusMessage(QStringLiteral("Rx Buffer Overflow"));
+        m_rxBuffer.clear();
+        if (!m_autoDetect)
+            rearmReadPass();
+        Q_EMIT enableAllButtons(false);
     }
 
+    // While the pass runs the whole stream is text.
+    int lineLimit = -1;
+    if (!m_readFlag) {
+        processNoneAsciiLine(port);
+        // An incomplete frame may hold CR LF pairs of its own: leave it whole
+        // for the next read instead of cutting it like text.
+        const OutputProtocolType *record = serialRecord(port);
+        if (record && record->valid)
+            lineLimit = framing::pendingFrameStart(m_rxBuffer, record->value);
+    }
+
+    const QList<QByteArray> lines = framing::cutLines(m_rxBuffer, lineLimit);
+    for (const QByteArray &line : lines)
+        processAsciiLine(line, port);
+
     if (m_logging && m_dataLogFile.isOpen())
-        m_dataLogFile.write(chunk);
+        m_dataLogFile.write(bytes);
 }
 
 void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 {
-    Q_UNUSED(port);
-    noteSignOfLife();
-    if (line.startsWith('$')) {
+    switch (framing::classifyLine(line)) {
+    case framing::LineKind::Answer:
+        if (!m_halt)
+            Q_EMIT m_consoleDisplayData(line, 1, m_autoDetect);
+        noteSignOfLife();
         m_answerQueue.append(line);
         cmdProcessor();
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());
+        return;
+    case framing::LineKind::DeviceError:
+        if (!m_halt)
+            Q_EMIT m_consoleDisplayData(line, 0, m_autoDetect);
+        noteSignOfLife();
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + line.trimmed());
+        return;
+    case framing::LineKind::Output: {
+        if (!m_halt && !m_readFlag)
+            Q_EMIT m_consoleDisplayData(line, 2, m_autoDetect);
+        noteSignOfLife();
+        const OutputProtocolType *record = serialRecord(port);
+        if (!record || !record->valid)
+            return;
+        // Frames of these protocols are cut by processNoneAsciiLine, never as lines.
+        const uint32_t value = record->value;
+        if (value == framing::EulerL || value == framing::EulerB || value == framing::BinaryData
+            || value == framing::Fansweep)
+            return;
+        processOutputData(line);
+        emitSampleIfAllowed(port);
+        return;
+    }
+    case framing::LineKind::Ignored:
+        // A bare CR LF still tells auto-detection that something answers.
+        noteSignOfLife();
+        return;
     }
 }
 
 void Worker::processNoneAsciiLine(uint8_t port)
 {
-    Q_UNUSED(port);
+    const OutputProtocolType *record = serialRecord(port);
+    if (!record || !record->valid)
+        return;
+    const uint32_t value = record->value;
+    const QList<framing::Piece> pieces = framing::cutFrames(m_rxBuffer, value);
+    for (const framing::Piece &piece : pieces) {
+        if (piece.kind == framing::Piece::Line)
+            processAsciiLine(piece.bytes, port);
+        else
+            handleFrame(value, piece.bytes, port);
+    }
+}
+
+void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
+{
+    if (!m_halt)
+        Q_EMIT m_consoleInsertPlainText(frame.toHex().toUpper() + "\r\n");
+
+    if (value == framing::BinaryData) {
+        const QByteArray rest = frame.mid(framing::BinaryDataMarkerSize);
+        if (!verifyNEMAChecksum(rest, 0))
+            return;
+        processPredefinedProtocols(framing::BinaryData, rest);
+    } else {
+        processPredefinedProtocols(static_cast<uint8_t>(value), frame);
+    }
+    emitSampleIfAllowed(port);
 }
 
 void Worker::emitSampleIfAllowed(uint8_t port)
 {
-    if (!m_displayAllowed)
+    const OutputProtocolType *record = serialRecord(port);
+    if (!m_displayAllowed || !record)
         return;
     m_displayAllowed = false;
-    Q_EMIT signalDispalyOutputData(m_outputData, m_protocol[port < m_protocol.size() ? port : 0]);
+    Q_EMIT signalDispalyOutputData(m_outputData, *record);
 }

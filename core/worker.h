@@ -49,6 +49,9 @@ public:
     void processNoneAsciiLine(uint8_t port);
     void processAsciiLine(const QByteArray &line, uint8_t port);
     void cmdProcessor();
+    // The receive path for one chunk of bytes as read from the port
+    // (readSerialData reads the port and calls this).
+    void receiveSerialBytes(const QByteArray &bytes);
 
     // Decoders
     void processPredefinedProtocols(uint8_t value, QByteArray frame);
@@ -157,6 +160,9 @@ private:
     void readSettingsStep();
     void rearmReadPass();
     void emitSampleIfAllowed(uint8_t port);
+    void handleFrame(uint32_t value, const QByteArray &frame, uint8_t port);
+    const OutputProtocolType *serialRecord(uint8_t port) const;
+    bool applyAnswer(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
 

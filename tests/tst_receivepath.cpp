@@ -1,0 +1,562 @@
+// The serial receive path: line and frame cutting as plain functions, and the
+// worker's handling of what they cut over a real pseudo-terminal.
+#include "framing.h"
+#include "frames.h"
+#include "standinsensor.h"
+#include "worker.h"
+
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using framing::LineKind;
+using framing::Piece;
+
+Q_DECLARE_METATYPE(framing::LineKind)
+
+namespace {
+
+// Pieces as readable text: lines as they are, frames as hex.
+QStringList describe(const QList<Piece> &pieces)
+{
+    QStringList out;
+    for (const Piece &p : pieces)
+        out << (p.kind == Piece::Line ? QStringLiteral("L ") + QString::fromLatin1(p.bytes)
+                                      : QStringLiteral("F ") + QString::fromLatin1(p.bytes.toHex()));
+    return out;
+}
+
+QString line(const QByteArray &bytes)
+{
+    return QStringLiteral("L ") + QString::fromLatin1(bytes);
+}
+
+QString frame(const QByteArray &bytes)
+{
+    return QStringLiteral("F ") + QString::fromLatin1(bytes.toHex());
+}
+
+float floatFromBits(quint32 bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// A BinaryData frame whose data hold a CR LF pair (bytes 10 and 11).
+QByteArray binaryFrameWithCrLf()
+{
+    std::array<float, 18> values{};
+    values[0] = floatFromBits(0x0D0A1234);
+    values[1] = 1.5f;
+    values[2] = -1.5f;
+    return standin::buildBinaryDataFrame(values);
+}
+
+QByteArray binaryFrame(float roll)
+{
+    std::array<float, 18> values{};
+    values[0] = roll;
+    values[1] = 2.0f;
+    values[2] = 90.0f;
+    return standin::buildBinaryDataFrame(values);
+}
+
+UserSettingsType portSettings(const QString &portName)
+{
+    UserSettingsType s;
+    s.portName = portName;
+    s.baudRate = 115200;
+    s.stringBaudRate = QStringLiteral("115200");
+    s.dataBits = QSerialPort::Data8;
+    s.parity = QSerialPort::NoParity;
+    s.stopBits = QSerialPort::OneStop;
+    s.flowControl = QSerialPort::NoFlowControl;
+    return s;
+}
+
+} // namespace
+
+class TestReceivePath : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    // Plain functions
+    void classifyLine_data();
+    void classifyLine();
+    void cutLines_data();
+    void cutLines();
+    void lineSplitOverReads();
+    void cutFrames_data();
+    void cutFrames();
+    void frameSplitOverReads_data();
+    void frameSplitOverReads();
+    void checkByte_data();
+    void checkByte();
+
+    // The worker on a pseudo-terminal
+    void answersAndLinesEndToEnd();
+    void binaryFrameSplitWithTextBeforeMarker();
+    void wrongCheckByteIsDroppedButShown();
+    void overflowReportedOnce();
+    void bareCrLfRecordsPortOnceDuringDetection();
+    void haltSilencesConsoleOnly();
+    void activePortWithoutRecord();
+
+private:
+    // Opens the worker on the stand-in and waits until the read pass is over
+    // and its last answer has been taken.
+    void openAfterReadPass();
+
+    StandinSensor *m_sensor = nullptr;
+    Worker *m_worker = nullptr;
+};
+
+void TestReceivePath::init()
+{
+    m_sensor = new StandinSensor;
+    QVERIFY(m_sensor->start());
+    m_worker = new Worker;
+}
+
+void TestReceivePath::cleanup()
+{
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_sensor;
+    m_sensor = nullptr;
+}
+
+void TestReceivePath::openAfterReadPass()
+{
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    QVERIFY(m_worker->isSerialConnected());
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_worker->factorySettings().appv.isEmpty(), 5000);
+    QVERIFY(!m_worker->readFlag());
+    QCOMPARE(m_worker->protocolRecord(0).value, 18u); // the stand-in streams BinaryData on port 0
+}
+
+void TestReceivePath::classifyLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<LineKind>("kind");
+
+    QTest::newRow("hash at 7") << QByteArray("$getfwv#xyz\r\n") << LineKind::Answer;
+    QTest::newRow("hash at 4") << QByteArray("$frq#\r\n") << LineKind::Answer;
+    QTest::newRow("hash at 10") << QByteArray("$ethstatus#1\r\n") << LineKind::Answer;
+    QTest::newRow("hash at 3") << QByteArray("$ab#1\r\n") << LineKind::Output;
+    QTest::newRow("hash at 11") << QByteArray("$abcdefghij#1\r\n") << LineKind::Output;
+    QTest::newRow("hash at 12") << QByteArray("$abcdefghijk#1\r\n") << LineKind::Output;
+    QTest::newRow("no dollar first") << QByteArray("x$getfwv#1\r\n") << LineKind::Output;
+    QTest::newRow("answer mentioning error") << QByteArray("$getfwv#error\r\n") << LineKind::Answer;
+    QTest::newRow("device error") << QByteArray("Command error: unknown command\r\n") << LineKind::DeviceError;
+    QTest::newRow("short error") << QByteArray("error") << LineKind::DeviceError;
+    QTest::newRow("upper-case ERROR") << QByteArray("ERROR\r\n") << LineKind::Output;
+    QTest::newRow("three bytes") << QByteArray("a\r\n") << LineKind::Output;
+    QTest::newRow("bare CR LF") << QByteArray("\r\n") << LineKind::Ignored;
+    QTest::newRow("empty") << QByteArray() << LineKind::Ignored;
+}
+
+void TestReceivePath::classifyLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(LineKind, kind);
+    QCOMPARE(framing::classifyLine(line), kind);
+}
+
+void TestReceivePath::cutLines_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("rest");
+
+    using L = QList<QByteArray>;
+    QTest::newRow("two answers in one read") << QByteArray("$frq#100\r\n$pid#0\r\n") << -1
+                                             << L{"$frq#100\r\n", "$pid#0\r\n"} << QByteArray();
+    QTest::newRow("start of a line waits") << QByteArray("$getf") << -1 << L{} << QByteArray("$getf");
+    QTest::newRow("tail after last CR LF waits") << QByteArray("$a#1\r\n$b#") << -1 << L{"$a#1\r\n"}
+                                                 << QByteArray("$b#");
+    QTest::newRow("bare CR LF is a line") << QByteArray("\r\n\r\n") << -1 << L{"\r\n", "\r\n"} << QByteArray();
+    QTest::newRow("lone CR and LF are no line end") << QByteArray("ab\rcd\nef") << -1 << L{}
+                                                    << QByteArray("ab\rcd\nef");
+    QTest::newRow("marker tail up to the answer") << QByteArray("$TALVENOR#junk$fwv#1.0\r\n") << -1
+                                                  << L{"$fwv#1.0\r\n"} << QByteArray();
+    QTest::newRow("marker tail, last dollar") << QByteArray("$TALVENOR#a$b$fwv#1\r\n") << -1 << L{"$fwv#1\r\n"}
+                                              << QByteArray();
+    QTest::newRow("marker tail without dollar") << QByteArray("$TALVENOR#abc\r\n") << -1 << L{"abc\r\n"}
+                                                << QByteArray();
+    QTest::newRow("marker only at the start counts") << QByteArray("x$TALVENOR#y$a#1\r\n") << -1
+                                                     << L{"x$TALVENOR#y$a#1\r\n"} << QByteArray();
+    QTest::newRow("limit after first line") << QByteArray("$a#1\r\nxy\r\nzz") << 6 << L{"$a#1\r\n"}
+                                            << QByteArray("xy\r\nzz");
+    QTest::newRow("limit splits CR LF") << QByteArray("$a#1\r\nzz") << 5 << L{} << QByteArray("$a#1\r\nzz");
+    QTest::newRow("limit zero") << QByteArray("\r\n") << 0 << L{} << QByteArray("\r\n");
+}
+
+void TestReceivePath::cutLines()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, limit);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, rest);
+
+    QCOMPARE(framing::cutLines(buffer, limit), lines);
+    QCOMPARE(buffer, rest);
+}
+
+void TestReceivePath::lineSplitOverReads()
+{
+    const QList<QByteArray> reads = {"$getf", "wv#Nov 18 2026", " 10:11:12\r", "\n$frq#1", "00\r\n"};
+    QByteArray buffer;
+    QList<QByteArray> lines;
+    QList<int> linesAfterRead;
+    for (const QByteArray &read : reads) {
+        buffer += read;
+        lines += framing::cutLines(buffer);
+        linesAfterRead << int(lines.size());
+    }
+    QCOMPARE(linesAfterRead, (QList<int>{0, 0, 0, 1, 2}));
+    QCOMPARE(lines, (QList<QByteArray>{"$getfwv#Nov 18 2026 10:11:12\r\n", "$frq#100\r\n"}));
+    QVERIFY(buffer.isEmpty());
+}
+
+void TestReceivePath::cutFrames_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<int>("pending");
+
+    const QByteArray bd1 = binaryFrame(1.5f);
+    const QByteArray bd2 = binaryFrame(-3.0f);
+    QVERIFY(bd1.size() == framing::BinaryDataFrameSize);
+
+    QTest::newRow("BinaryData after text, tail kept")
+        << 18u << QByteArray("$frq#5\r\nxx" + bd1 + "tail") << QStringList{line("$frq#5\r\n"), frame(bd1)}
+        << QByteArray("tail") << -1;
+    QTest::newRow("BinaryData back to back") << 18u << QByteArray(bd1 + bd2 + bd1.left(20))
+                                             << QStringList{frame(bd1), frame(bd2)} << bd1.left(20) << 0;
+    QTest::newRow("BinaryData too little in buffer")
+        << 18u << QByteArray("$a#1\r\n" + bd1.left(60)) << QStringList{} << QByteArray("$a#1\r\n" + bd1.left(60))
+        << 6;
+    const QByteArray text = QByteArray("0123456789\r\n").repeated(8);
+    QTest::newRow("BinaryData incomplete after long text")
+        << 18u << QByteArray(text + bd1.left(30)) << QStringList(8, line("0123456789\r\n")) << bd1.left(30) << 0;
+    QTest::newRow("BinaryData no marker") << 18u << QByteArray(100, 'a') << QStringList{} << QByteArray(100, 'a')
+                                          << -1;
+
+    const QByteArray eu = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
+    QTest::newRow("Euler after text") << 9u << QByteArray("hi\r\nzz" + eu + eu + eu.left(5))
+                                      << QStringList{line("hi\r\n"), frame(eu), frame(eu)} << eu.left(5) << 0;
+    QTest::newRow("Euler frames cut without a new search")
+        << 8u << QByteArray(eu + "x" + eu) << QStringList{frame(eu), frame(QByteArray("x" + eu.left(16)))}
+        << eu.right(1) << -1;
+    QTest::newRow("Euler without header") << 8u << QByteArray("abc\r\n" + QByteArray(20, 'z')) << QStringList{}
+                                          << QByteArray("abc\r\n" + QByteArray(20, 'z')) << -1;
+
+    const QByteArray em1 = standin::buildEmFrame(false, 1.5, -1.5, 0.12, 90.0);
+    const QByteArray em2 = standin::buildEmFrame(false, 2.0, 1.0, 0.0, 10.0);
+    // Roll 1.00 and pitch 4.00 put the header bytes 00 90 inside the data.
+    const QByteArray emInner = standin::buildEmFrame(false, 1.0, 4.0, 0.0, 90.0);
+    QVERIFY(emInner.indexOf(QByteArray("\x00\x90", 2), 1) > 0);
+    QTest::newRow("EM1000 last frame held") << 13u << QByteArray("ab\r\nzz" + em1 + em2 + em1)
+                                            << QStringList{line("ab\r\n"), frame(em1), frame(em2)} << em1 << 0;
+    QTest::newRow("EM1000 header inside data") << 13u << QByteArray(emInner + em2)
+                                               << QStringList{frame(emInner)} << em2 << 0;
+    QTest::newRow("EM1000 single frame waits") << 13u << em1 << QStringList{} << em1 << 0;
+    const QByteArray em3 = standin::buildEmFrame(true, 1.5, -1.5, 0.12, 90.0);
+    QTest::newRow("EM3000") << 14u << QByteArray(em3 + em3 + em3) << QStringList{frame(em3), frame(em3)} << em3
+                            << 0;
+    QTest::newRow("EM3000 ignores EM1000 header") << 14u << QByteArray(em1 + em1) << QStringList{}
+                                                  << QByteArray(em1 + em1) << -1;
+
+    const QByteArray fs = standin::buildFansweepFrame(1.0, 2.0, 0.1);
+    QTest::newRow("Fansweep resynchronises") << 21u << QByteArray("x\r\n" + fs + "\x10" "abcdefgh" + fs)
+                                             << QStringList{line("x\r\n"), frame(fs), frame(fs)} << QByteArray()
+                                             << -1;
+    QTest::newRow("Fansweep partial frame waits") << 21u << QByteArray(fs + fs.left(4))
+                                                  << QStringList{frame(fs)} << fs.left(4) << 0;
+
+    QTest::newRow("text protocol cuts nothing") << 3u << QByteArray(":00FFE3 -0012U-0150 0025\r\n")
+                                                << QStringList{} << QByteArray(":00FFE3 -0012U-0150 0025\r\n")
+                                                << -1;
+}
+
+void TestReceivePath::cutFrames()
+{
+    QFETCH(uint, value);
+    QFETCH(QByteArray, buffer);
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, rest);
+    QFETCH(int, pending);
+
+    QCOMPARE(describe(framing::cutFrames(buffer, value)), pieces);
+    QCOMPARE(buffer, rest);
+    QCOMPARE(framing::pendingFrameStart(buffer, value), pending);
+}
+
+// Reads that end anywhere in a frame: every frame is cut exactly once and no
+// byte of a frame turns into a line, even where the frame holds CR LF.
+void TestReceivePath::frameSplitOverReads_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("frames");
+
+    const QByteArray bd = binaryFrameWithCrLf();
+    QVERIFY(bd.indexOf("\r\n") == framing::BinaryDataMarkerSize);
+    QTest::newRow("BinaryData") << 18u << QByteArray("$a#1\r\n" + bd + bd + "$b#2\r\n" + bd) << 3;
+    const QByteArray eu = standin::buildEulerFrame(false, floatFromBits(0x0A0D0A0D), 0.0f, 0.0f);
+    QTest::newRow("Euler") << 8u << QByteArray(eu + eu + eu) << 3;
+    const QByteArray em = standin::buildEmFrame(false, 25.73, 0.0, 0.0, 0.0); // roll 2573 = 0D 0A little-endian
+    QTest::newRow("EM1000") << 13u << QByteArray(em + em + em + em) << 3;
+    const QByteArray fs = standin::buildFansweepFrame(0.0, 0.0, 3.338); // heave 3338 mm = 0D 0A big-endian
+    QTest::newRow("Fansweep") << 21u << QByteArray(fs + "\r\n" + fs + fs) << 3;
+    for (const QByteArray &f : {eu, em, fs})
+        QVERIFY(f.contains("\r\n"));
+}
+
+void TestReceivePath::frameSplitOverReads()
+{
+    QFETCH(uint, value);
+    QFETCH(QByteArray, stream);
+    QFETCH(int, frames);
+
+    for (int split = 1; split < stream.size(); ++split) {
+        QByteArray buffer;
+        int frameCount = 0;
+        QList<QByteArray> lines;
+        for (const QByteArray &read : {stream.left(split), stream.mid(split)}) {
+            buffer += read;
+            for (const Piece &p : framing::cutFrames(buffer, value)) {
+                if (p.kind == Piece::Frame)
+                    ++frameCount;
+                else
+                    lines << p.bytes;
+            }
+            lines += framing::cutLines(buffer, framing::pendingFrameStart(buffer, value));
+        }
+        QVERIFY2(frameCount == frames, qPrintable(QStringLiteral("split at %1: %2 frames").arg(split).arg(frameCount)));
+        for (const QByteArray &l : lines)
+            QVERIFY2(l == "$a#1\r\n" || l == "$b#2\r\n" || l == "\r\n",
+                     qPrintable(QStringLiteral("split at %1: line %2").arg(split).arg(QString::fromLatin1(l.toHex()))));
+    }
+}
+
+void TestReceivePath::checkByte_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("matches") << QByteArray("\x01\x02\x03", 3) << 0 << true;
+    QTest::newRow("differs") << QByteArray("\x01\x02\x04", 3) << 0 << false;
+    QTest::newRow("from start index") << QByteArray("\x7F\x01\x02\x03", 4) << 1 << true;
+    QTest::newRow("unsigned compare") << QByteArray("\x80\x01\x81", 3) << 0 << true;
+    QTest::newRow("check byte only") << QByteArray("\x00", 1) << 0 << true;
+    QTest::newRow("empty") << QByteArray() << 0 << false;
+    const QByteArray frame = binaryFrame(1.5f);
+    QTest::newRow("BinaryData frame") << frame.mid(framing::BinaryDataMarkerSize) << 0 << true;
+}
+
+void TestReceivePath::checkByte()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, start);
+    QFETCH(bool, ok);
+    QCOMPARE(verifyNEMAChecksum(data, start), ok);
+}
+
+// Answers, device error lines and output lines reach their consumers in
+// order, also when an answer arrives in pieces.
+void TestReceivePath::answersAndLinesEndToEnd()
+{
+    openAfterReadPass();
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    // Port 0 to a text protocol first: the tail of a frame cut as text only
+    // occurs while no frames are being cut.
+    m_sensor->sendRaw("$prt#0.0.0.3:0\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->protocolRecord(0).value, 3u, 5000);
+    console.clear();
+    log.clear();
+
+    m_sensor->sendChunks({"$getf", "rq#50\r\nCommand error: x\r\n$ab#1\r\n", "$TALVENOR#junk$frq#60\r\n"}, 30);
+    QTRY_COMPARE_WITH_TIMEOUT(freq.size(), 2, 5000);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("50"));
+    QCOMPARE(freq.at(1).at(0).toString(), QStringLiteral("60"));
+
+    QList<int> kinds;
+    for (const auto &args : console)
+        kinds << args.at(1).toInt();
+    QCOMPARE(kinds, (QList<int>{1, 0, 2, 1}));
+    QCOMPARE(console.at(3).at(0).toByteArray(), QByteArray("$frq#60\r\n"));
+
+    QStringList logged;
+    for (const auto &args : log)
+        logged << QString::fromLatin1(args.at(0).toByteArray());
+    QCOMPARE(logged, (QStringList{QStringLiteral("msg Info : Worker : readSerialData : cmdProcessor : $getfrq#50"),
+                                  QStringLiteral("msg Error : Worker : readSerialData : Command error: x"),
+                                  QStringLiteral("msg Info : Worker : readSerialData : cmdProcessor : $frq#60")}));
+}
+
+void TestReceivePath::binaryFrameSplitWithTextBeforeMarker()
+{
+    openAfterReadPass();
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    // The first read ends inside the frame, just after a CR LF of its data.
+    const QByteArray bd = binaryFrameWithCrLf();
+    const QByteArray first = "$frq#25\r\n" + bd.left(framing::BinaryDataMarkerSize + 2);
+    m_sensor->sendChunks({first, bd.mid(framing::BinaryDataMarkerSize + 2)}, 100);
+
+    QVERIFY(freq.wait(5000));
+    QCOMPARE(hex.size(), 0); // the answer before the marker came first
+    QVERIFY(hex.wait(5000));
+    QCOMPARE(hex.size(), 1);
+    QCOMPARE(hex.at(0).at(0).toByteArray(), bd.toHex().toUpper() + "\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(display.size(), 1, 5000);
+    QVERIFY(m_worker->receiveBuffer().isEmpty());
+}
+
+void TestReceivePath::wrongCheckByteIsDroppedButShown()
+{
+    openAfterReadPass();
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
+
+    QByteArray bad = binaryFrame(1.5f);
+    bad[bad.size() - 1] = char(bad.back() ^ 0x01);
+    m_sensor->sendRaw(bad);
+    QVERIFY(hex.wait(5000));
+    QCOMPARE(hex.at(0).at(0).toByteArray(), bad.toHex().toUpper() + "\r\n");
+    QCOMPARE(display.size(), 0);
+
+    // The display allowance was there all along: a good frame is shown.
+    m_sensor->sendRaw(binaryFrame(1.5f));
+    QVERIFY(display.wait(5000));
+    QCOMPARE(hex.size(), 2);
+}
+
+void TestReceivePath::overflowReportedOnce()
+{
+    openAfterReadPass();
+    QSignalSpy status(m_worker, &Worker::showStatusMessage);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    // The pass is armed again by the time the buttons are disabled.
+    bool overflowSeen = false;
+    bool rearmed = false;
+    connect(m_worker, &Worker::showStatusMessage, this, [&](const QString &text) {
+        overflowSeen = overflowSeen || text == QLatin1String("Rx Buffer Overflow");
+    });
+    connect(m_worker, &Worker::enableAllButtons, this, [&](bool on) {
+        if (overflowSeen && !on && !rearmed)
+            rearmed = m_worker->readFlag();
+    });
+
+    // 4097 bytes without a line end, in several reads.
+    m_sensor->sendChunks({QByteArray(2000, 'A'), QByteArray(2000, 'A'), QByteArray(97, 'A')}, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(status.size() > 0, 5000);
+    // A later answer proves everything before it has been read.
+    m_sensor->sendRaw("\r\n$frq#33\r\n");
+    const auto sawAnswer = [&freq] {
+        for (const auto &args : freq)
+            if (args.at(0).toString() == QLatin1String("33"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sawAnswer(), 5000);
+
+    int overflows = 0;
+    for (const auto &args : status)
+        overflows += args.at(0).toString() == QLatin1String("Rx Buffer Overflow") ? 1 : 0;
+    QCOMPARE(overflows, 1);
+    QVERIFY(rearmed);
+}
+
+void TestReceivePath::bareCrLfRecordsPortOnceDuringDetection()
+{
+    m_sensor->setSilent(true);
+    QSignalSpy status(m_worker, &Worker::showStatusMessage);
+    QSignalSpy found(m_worker, &Worker::signalAutoDetectSerialPortDone);
+    bool sent = false;
+    connect(m_worker, &Worker::showStatusMessage, this, [&](const QString &text) {
+        if (!sent && text.startsWith(QLatin1String("Detecting on "))) {
+            sent = true;
+            m_sensor->sendChunks({"\r\n", "\r\n\r\n"}, 20);
+        }
+    });
+
+    m_worker->setAutoDetect({m_sensor->portName()}, 8);
+    QVERIFY(found.wait(15000));
+    QSerialPort named; // the port name as Qt reports it ("/dev/" dropped)
+    named.setPortName(m_sensor->portName());
+    QCOMPARE(found.at(0).at(0).value<QList<QString>>(), QList<QString>{named.portName()});
+    QCOMPARE(found.at(0).at(1).value<QList<int>>(), QList<int>{4800});
+}
+
+void TestReceivePath::haltSilencesConsoleOnly()
+{
+    openAfterReadPass();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("data.log"));
+    m_worker->startDataLogging(true, logName);
+    QVERIFY(m_worker->isLogging());
+    m_worker->consoleHalt(true);
+
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+
+    const QByteArray bytes = "$frq#20\r\nsome output\r\n" + binaryFrame(2.5f) + "Command error: x\r\n";
+    m_sensor->sendChunks({bytes.left(15), bytes.mid(15)}, 30);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), 2, 5000);
+    QCOMPARE(freq.size(), 1);
+    QCOMPARE(display.size(), 1); // frames still decode
+    QCOMPARE(console.size(), 0);
+    QCOMPARE(hex.size(), 0);
+
+    m_worker->startDataLogging(false, QString());
+    QFile file(logName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+// A "pid" answer may name a port without a protocol record: lines are still
+// cut and answers parsed, nothing is framed or decoded.
+void TestReceivePath::activePortWithoutRecord()
+{
+    openAfterReadPass();
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    m_sensor->sendRaw("$pid#9\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_worker->activePort()), 9, 5000);
+    m_sensor->sendRaw(binaryFrame(1.0f) + "$frq#10\r\nout line\r\n");
+    QVERIFY(freq.wait(5000));
+    QCOMPARE(hex.size(), 0);
+    QCOMPARE(display.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestReceivePath)
+#include "tst_receivepath.moc"
