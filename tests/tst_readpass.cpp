@@ -1,0 +1,249 @@
+// A whole read-all-settings pass against the stand-in sensor over a
+// pseudo-terminal: every get command goes out once, in order, and every
+// answer reaches the signals that carry it to the window.
+#include "standinsensor.h"
+#include "worker.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(StandinSensor::AnswerMode)
+
+namespace {
+
+UserSettingsType portSettings(const QString &portName)
+{
+    UserSettingsType s;
+    s.portName = portName;
+    s.baudRate = 115200;
+    s.dataBits = QSerialPort::Data8;
+    s.parity = QSerialPort::NoParity;
+    s.stopBits = QSerialPort::OneStop;
+    s.flowControl = QSerialPort::NoFlowControl;
+    return s;
+}
+
+QList<QByteArray> getCommandLines()
+{
+    return GetCommands();
+}
+
+} // namespace
+
+class TestReadPass : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void wholePass_data();
+    void wholePass();
+    void passRepeatsUntilIdentityKnown_data();
+    void passRepeatsUntilIdentityKnown();
+
+private:
+    StandinSensor *m_sensor = nullptr;
+    Worker *m_worker = nullptr;
+};
+
+void TestReadPass::init()
+{
+    m_sensor = new StandinSensor;
+    QVERIFY(m_sensor->start());
+    m_worker = new Worker;
+}
+
+void TestReadPass::cleanup()
+{
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_sensor;
+    m_sensor = nullptr;
+}
+
+void TestReadPass::wholePass_data()
+{
+    QTest::addColumn<StandinSensor::AnswerMode>("mode");
+    QTest::addColumn<bool>("interleaved");
+
+    QTest::newRow("one write per answer") << StandinSensor::AnswerMode::Whole << false;
+    QTest::newRow("answers split over reads") << StandinSensor::AnswerMode::Split << false;
+    QTest::newRow("several answers per read") << StandinSensor::AnswerMode::Batched << false;
+    QTest::newRow("output and error lines between answers") << StandinSensor::AnswerMode::Whole << true;
+    QTest::newRow("split, with lines between") << StandinSensor::AnswerMode::Split << true;
+}
+
+void TestReadPass::wholePass()
+{
+    QFETCH(StandinSensor::AnswerMode, mode);
+    QFETCH(bool, interleaved);
+
+    m_sensor->setAnswerMode(mode);
+    if (interleaved)
+        m_sensor->setInterleavedLines({":00FFE3 -0012U-0150 0025", StandinSensor::DeviceErrorLine});
+    m_sensor->setAnswer("frq", "50");
+    m_sensor->setAnswer("pid", "2");
+    m_sensor->setAnswer("bd2", "38400");
+    m_sensor->setAnswer("bd4", "9600");
+    m_sensor->setProtocolWord(1, QByteArray::fromHex("00000009"));
+    m_sensor->setProtocolWord(3, QByteArray::fromHex("e0f80000"));
+    m_sensor->setAnswer("eth", "1,21");
+    m_sensor->setAnswer("flg", "0.0.0.37");
+    m_sensor->setAnswer("rof", "1.25");
+    m_sensor->setAnswer("pof", "-0.50");
+    m_sensor->setAnswer("yof", "2.00");
+    m_sensor->setAnswer("srp", "9000");
+    m_sensor->setAnswer("dsp", "9001");
+    m_sensor->setAnswer("sip", "127.0.0.5");
+    m_sensor->setAnswer("dip", "127.0.0.6");
+
+    QSignalSpy identity(m_worker, &Worker::signalEnableSpecialHardwareFeature);
+    QSignalSpy baud(m_worker, &Worker::m_uiBaudRateBoxSetIndex);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy pid(m_worker, &Worker::signalSetActivePrtId);
+    QSignalSpy prt(m_worker, &Worker::signalProcessProtocolParameters);
+    QSignalSpy link(m_worker, &Worker::signalSetLinkStatus);
+    QSignalSpy eth(m_worker, &Worker::signalProcessEthProtocolParameters);
+    QSignalSpy flags(m_worker, &Worker::signalProcessIMUFlags);
+    QSignalSpy offsets(m_worker, &Worker::m_uiDoubleSpinBoxOffsetSetValue);
+    QSignalSpy srp(m_worker, &Worker::m_uiLineEditIMUUdpPortSetText);
+    QSignalSpy dsp(m_worker, &Worker::m_uiLineEditLocalUdpPortSetText);
+    QSignalSpy sip(m_worker, &Worker::m_uiLineEditIMUIP4SetText);
+    QSignalSpy dip(m_worker, &Worker::m_uiLineEditDstIP4SetText);
+    int outputShownDuringPass = 0;
+    connect(m_worker, &Worker::m_consoleDisplayData, this, [&](const QByteArray &, int type, bool) {
+        outputShownDuringPass += (type == 2 && m_worker->readFlag()) ? 1 : 0;
+    });
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+    QStringList ending;
+    connect(m_worker, &Worker::enableAllButtons, this, [&](bool on) { ending << QStringLiteral("buttons:%1").arg(on); });
+    connect(m_worker, &Worker::signalClearAllSetFalgs, this, [&] { ending << QStringLiteral("clear"); });
+    connect(m_worker, &Worker::signalReadUserSettingsDone, this, [&] { ending << QStringLiteral("done"); });
+
+    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    QVERIFY(m_worker->isSerialConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(ending.contains(QLatin1String("done")), 15000);
+    QCOMPARE(ending, (QStringList{"buttons:0", "buttons:1", "clear", "done"}));
+    QVERIFY(!m_worker->readFlag());
+    // The pass ends when its last command goes out; wait for the last answer.
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+
+    QCOMPARE(m_sensor->receivedLines(), getCommandLines());
+
+    const FactorySettingsT &id = m_worker->factorySettings();
+    QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
+    QCOMPARE(id.serialNr, QStringLiteral("312611180042"));
+    QCOMPARE(id.hardwareId, QStringLiteral("31"));
+    QCOMPARE(id.serialDate, QStringLiteral("261118"));
+    QCOMPARE(id.serialId, QStringLiteral("0042"));
+    QCOMPARE(id.fwv, QStringLiteral("Nov 18 2026 10:11:12"));
+    QCOMPARE(m_worker->firmwareVersion().buildDateTime(), QDateTime(QDate(2026, 11, 18), QTime(10, 11, 12)));
+    QCOMPARE(identity.last().at(0).value<FactorySettingsT>().appv, QStringLiteral("2.4.1"));
+    QCOMPARE(identity.last().at(0).value<FactorySettingsT>().partNr, QStringLiteral("XJV-MRU-100"));
+
+    QCOMPARE(baud.size(), 4);
+    const QList<QByteArray> rates = {"115200", "38400", "115200", "9600"};
+    for (int port = 0; port < 4; ++port) {
+        QCOMPARE(baud.at(port).at(0).toInt(), port);
+        QCOMPARE(baud.at(port).at(1).toByteArray(), rates.at(port));
+    }
+    QCOMPARE(freq.size(), 1);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("50"));
+    QCOMPARE(pid.size(), 1);
+    QCOMPARE(pid.at(0).at(0).toInt(), 2);
+    QCOMPARE(int(m_worker->activePort()), 2);
+
+    QCOMPARE(prt.size(), 4);
+    const QList<uint32_t> values = {18, 9, 13, 0xE0F80000};
+    for (int port = 0; port < 4; ++port) {
+        QCOMPARE(int(prt.at(port).at(1).value<uint8_t>()), port);
+        QCOMPARE(prt.at(port).at(0).value<OutputProtocolType>().value, values.at(port));
+        QCOMPARE(m_worker->protocolRecord(port).value, values.at(port));
+        QVERIFY(m_worker->protocolRecord(port).valid);
+    }
+
+    QCOMPARE(link.size(), 1);
+    QCOMPARE(link.at(0).at(0).toInt(), 1);
+    QCOMPARE(eth.size(), 1);
+    QCOMPARE(eth.at(0).at(0).value<uint16_t>(), uint16_t(21));
+    QCOMPARE(eth.at(0).at(1).value<uint16_t>(), uint16_t(1));
+    QCOMPARE(flags.size(), 1);
+    QCOMPARE(flags.at(0).at(0).value<uint32_t>(), 0x25u);
+    QCOMPARE(UserSettings.imuFlags.load(), 0x25u);
+
+    QCOMPARE(offsets.size(), 3);
+    const QList<double> offsetValues = {1.25, -0.5, 2.0};
+    for (int axis = 0; axis < 3; ++axis) {
+        QCOMPARE(offsets.at(axis).at(0).toInt(), axis);
+        QCOMPARE(offsets.at(axis).at(1).toDouble(), offsetValues.at(axis));
+    }
+
+    QCOMPARE(srp.size(), 1);
+    QCOMPARE(srp.at(0).at(0).toString(), QStringLiteral("9000"));
+    QCOMPARE(dsp.size(), 1);
+    QCOMPARE(dsp.at(0).at(0).toString(), QStringLiteral("9001"));
+    QCOMPARE(m_worker->devicePort(), quint16(9000));
+    QCOMPARE(m_worker->localDataPort(), quint16(9001));
+    QCOMPARE(sip.size(), 1);
+    QCOMPARE(sip.at(0).at(0).value<QList<QByteArray>>(), (QList<QByteArray>{"127", "0", "0", "5"}));
+    QCOMPARE(m_worker->sensorAddress(), QHostAddress(QStringLiteral("127.0.0.5")));
+    QCOMPARE(dip.size(), 1);
+    QCOMPARE(dip.at(0).at(0).value<QList<QByteArray>>(), (QList<QByteArray>{"127", "0", "0", "6"}));
+
+    // During the pass output lines stay off the console; device errors are logged.
+    QCOMPARE(outputShownDuringPass, 0);
+    int errorsLogged = 0;
+    for (const auto &args : log)
+        errorsLogged += args.at(0).toByteArray().startsWith("msg Error : Worker : readSerialData : ") ? 1 : 0;
+    QCOMPARE(errorsLogged > 0, interleaved);
+}
+
+void TestReadPass::passRepeatsUntilIdentityKnown_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QByteArray>("badValue"); // empty: the command is not answered at all
+
+    QTest::newRow("part number not answered") << QByteArray("prn") << QByteArray();
+    QTest::newRow("part number without prefix") << QByteArray("prn") << QByteArray("GYR-MRU-100");
+    QTest::newRow("serial number too short") << QByteArray("srn") << QByteArray("1234567");
+}
+
+void TestReadPass::passRepeatsUntilIdentityKnown()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, badValue);
+
+    const QByteArray command = "$get" + tag + '#';
+    const QByteArray goodValue = m_sensor->answer(tag);
+    if (badValue.isEmpty())
+        m_sensor->setIgnored(command);
+    else
+        m_sensor->setAnswer(tag, badValue);
+
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy cleared(m_worker, &Worker::signalClearAllSetFalgs);
+    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+
+    // Past the end of the first pass: it starts over with the first command.
+    const int passLength = int(GetCommands().size());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() > passLength + 2, 15000);
+    QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), getCommandLines().mid(0, 3));
+    QVERIFY(m_worker->readFlag());
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(cleared.size(), 0);
+
+    // Once the device answers properly the running pass is the last.
+    m_sensor->setIgnored(command, false);
+    m_sensor->setAnswer(tag, goodValue);
+    QVERIFY(done.wait(15000));
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(!m_worker->readFlag());
+    QVERIFY(!m_worker->factorySettings().serialId.isEmpty());
+    QVERIFY(!m_worker->factorySettings().partNr.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestReadPass)
+#include "tst_readpass.moc"
