@@ -97,6 +97,7 @@ private slots:
     void decoding();
     void numberFormat_data();
     void numberFormat();
+    void numberFormatMatchesArg();
     void floatFromDatagram();
     void workerDecodesOnlyOutsideReadPass();
     void workerEulerOrderFollowsStoredProtocol();
@@ -278,6 +279,8 @@ void TestDecoders::numberFormat_data()
     QTest::newRow("filled width keeps no plus") << 123.45 << 6 << 2 << "123.45";
     QTest::newRow("rounding to the decimals") << 0.12345 << 7 << 4 << "+0.1235";
     QTest::newRow("zero") << 0.0 << 6 << 3 << "+0.000";
+    QTest::newRow("nan shown bare") << std::numeric_limits<double>::quiet_NaN() << 6 << 2 << "nan";
+    QTest::newRow("-inf shown bare") << -std::numeric_limits<double>::infinity() << 6 << 2 << "-inf";
 }
 
 void TestDecoders::numberFormat()
@@ -287,6 +290,28 @@ void TestDecoders::numberFormat()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(formatNumber(value, width, decimals), text);
+}
+
+void TestDecoders::numberFormatMatchesArg()
+{
+    // The sign-before-zeros padding of QString::arg, then "+" for a leading zero.
+    auto reference = [](double value, int width, int decimals) {
+        QString text = QStringLiteral("%1").arg(value, width, 'f', decimals, QLatin1Char('0'));
+        if (text.startsWith(QLatin1Char('0')))
+            text[0] = QLatin1Char('+');
+        return text;
+    };
+    // Halves, quarters and eighths are exact ties at 0 to 2 decimals; the rest covers every width.
+    for (int i = -4000; i <= 4000; ++i) {
+        for (double value : {i / 8.0, i * 0.37 + 0.001, i * 123.456, i * 1e-5}) {
+            for (auto [width, decimals] : {std::pair{6, 1}, {6, 2}, {6, 3}, {7, 4}}) {
+                if (formatNumber(value, width, decimals) != reference(value, width, decimals))
+                    QFAIL(qPrintable(QStringLiteral("%1 (%2, %3): %4, want %5")
+                                         .arg(value, 0, 'g', 17).arg(width).arg(decimals)
+                                         .arg(formatNumber(value, width, decimals), reference(value, width, decimals))));
+            }
+        }
+    }
 }
 
 void TestDecoders::floatFromDatagram()
