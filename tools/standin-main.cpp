@@ -1,0 +1,72 @@
+// trelvix-standin: a stand-in sensor on a pseudo-terminal, so the tool can be
+// tried without hardware. Prints the terminal's path, answers the tool's
+// commands and, when --protocol is given, streams that protocol. Without
+// --protocol it only answers until the process is killed.
+#include "standinsensor.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("trelvix-standin");
+
+    QByteArrayList names;
+    for (standin::Protocol p : standin::allProtocols())
+        names << standin::protocolName(p);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Open the printed path "
+                                     "as the serial port in the tool.");
+    parser.addHelpOption();
+    const QCommandLineOption protocolOption(
+        "protocol", "Stream this output protocol: " + QString::fromLatin1(names.join(", ")) + ". Default: none.",
+        "NAME");
+    const QCommandLineOption rateOption("rate", "Samples per second while streaming (default 100).", "HZ", "100");
+    const QCommandLineOption baudOption("baud", "Answer only while the port is set to this speed (default: any).",
+                                        "N", "0");
+    parser.addOptions({protocolOption, rateOption, baudOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool ok = false;
+    const int rate = parser.value(rateOption).toInt(&ok);
+    if (!ok || rate <= 0) {
+        err << "trelvix-standin: --rate must be a positive number\n";
+        return 2;
+    }
+    const int baud = parser.value(baudOption).toInt(&ok);
+    if (!ok || baud < 0) {
+        err << "trelvix-standin: --baud must be a speed in bit/s\n";
+        return 2;
+    }
+
+    StandinSensor sensor;
+    if (!sensor.start()) {
+        err << "trelvix-standin: cannot open a pseudo-terminal\n";
+        return 1;
+    }
+    sensor.setAnswerBaud(baud);
+
+    if (parser.isSet(protocolOption)) {
+        const QString wanted = parser.value(protocolOption);
+        int found = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            if (QString::fromLatin1(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        if (found < 0) {
+            err << "trelvix-standin: unknown protocol " << wanted << "; one of " << names.join(", ") << "\n";
+            return 2;
+        }
+        sensor.startStream(standin::allProtocols().at(found), rate);
+    }
+
+    std::printf("Stand-in sensor on %s\n", qPrintable(sensor.portName()));
+    std::fflush(stdout);
+    return app.exec();
+}
