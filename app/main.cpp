@@ -1,0 +1,35 @@
+// Program entry: prepares the application and runs the main window.
+#include "common.h"
+#include "mainwindow.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int qMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory));
+
+    registerCrossThreadTypes();
+    installDefaultSurfaceFormat();
+    registerApplicationFonts();
+
+    // The brand is chosen when the program is built.
+#if defined(TRELVIX_BRAND_Vexlocp)
+    s_deployVexlocp = true;
+#elif defined(TRELVIX_BRAND_Tarnock)
+    s_deployTarnock = true;
+#elif defined(TRELVIX_BRAND_PelmoMarine)
+    s_deployForPelmoMarine = true;
+#endif
+
+    MainWindow window(nullptr);
+    window.show();
+    return QApplication::exec();
+}
+
+int main(int argc, char **argv)
+{
+    return qMain(argc, argv);
+}

@@ -1,0 +1,286 @@
+// The main window: the form, the worker thread and all window-worker wiring,
+// the connection actions, the live display and the settings editor's slots.
+#ifndef TRELVIX_MAINWINDOW_H
+#define TRELVIX_MAINWINDOW_H
+
+#include "attitudemeter.h"
+#include "common.h"
+#include "ecompass.h"
+
+#include <QBasicTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QPixmap>
+#include <QString>
+
+class Console;
+class DialogAutoDetect;
+class DialogChart;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QThread;
+class SettingsDialog;
+class Ui_MainWindow;
+class Worker;
+
+// Appends the eight baud-rate items and "unknown" to a selector and selects the last item.
+void populateBaudRateComboBox(QComboBox *combo);
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Folder of the event log. By default the program's own folder; the tests
+    // point it at a temporary folder before a window is built.
+    static void setEventLogDirectory(const QString &dir);
+    static QString eventLogDirectory();
+    // Path of the event log of this window (set by the constructor).
+    QString eventLogPath() const { return logger_file.fileName(); }
+
+    // Read-only views for the tests and the screenshot tool.
+    Worker *worker() const { return m_worker; }
+    QThread *workerThread() const { return m_workerThread; }
+    SettingsDialog *settingsDialog() const { return m_settingsDialog; }
+    DialogAutoDetect *autoDetectDialog() const { return m_autoDetectDialog; }
+    DialogChart *chartDialog() const { return m_chartDialog; }
+    Console *console() const { return m_console; }
+    UserSettingsType *userSettings() const { return m_settings; }
+    int linkRequest() const { return connectionMode; }
+    const QString &buildText() const { return m_buildText; }
+
+    void setupStatusGroupBox();
+    void initActionsConnections();
+    void setAllButtonsStyle(const QString &sheet);
+
+    // Status strip and buttons
+    void showStatusMessage(const QString &text);
+    void showEthernetStatusMessage(const QString &text);
+    void enableAllButtons(bool on);
+    void rotateLabel();
+
+    // Live display
+    void updateDataDisplay(OutputDataType sample, unsigned char *dataFlg);
+    void clearDataDisplay();
+
+    // Settings editor
+    void initProtocolComboBox(QComboBox *combo, int mask);
+    void initProtocolComboBox(QComboBox *combo, const QList<QPair<int, QString>> &items);
+    void configProtocols(uint32_t value, QComboBox *combo);
+    QByteArray CheckProtocolChanges(QComboBox *combo);
+    void initPortLabel(QLabel *label);
+    uint8_t getActivePortId() const { return m_activePortId; }
+    uint32_t GetIMUFlagsValue();
+    void ApplyChangesIMU(int initial);
+    void ApplyProtocolChanges();
+    void ApplyEthernetSettings(uint tab);
+
+Q_SIGNALS:
+    void signalSendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);
+    void signalEthernetConnectTriggered(bool on, QHostAddress local, QHostAddress broadcast);
+    void signalStopWorker();
+    void signalOpenSerialPort(UserSettingsType settings);
+    void signalRefreshSerialPort();
+    void signalCloseSerialPort();
+    void signalReadUserSettings();
+    void signalStartDataLogging(bool start, QString fileName);
+    void signalConfigureSerialPortDone(bool applied);
+    void signalSetProtocolFormat(QByteArray format, QString header, uint8_t port);
+    void signalSetEtheProtocolFormat(uint8_t prt, uint8_t transporter);
+    void signalSendIMUsettingsFlag(int mask, int tab, QString values);
+    void signalResetUdpSocket(quint16 port);
+    void signalScanVexloIMU(bool scan);
+    void signalConsoleHalt(bool halt);
+    void signalSendSerialCmd(QString text);
+
+public Q_SLOTS:
+    // Connections
+    void serialPortConnectAction();
+    void openSerialPort();
+    void closeSerialPort();
+    void on_actionEthernetConnect_triggered();
+    void refreshSerialPort();
+    void configureSerialPort();
+    void autoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs);
+    void showMessageBox(QString title, QString text);
+    void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+
+    // Status, event log and data logging
+    void showStatusMessageSlot(QString text);
+    void showEthernetStatusMessageSlot(QString text);
+    void setLinkStatus(int status);
+    void setProgressBar(int mode, int value);
+    void enableAllButtonsSlot(bool on);
+    void enableAllActionsSlot(bool on, int mask);
+    void actionsSetCheckedSlot(bool on, int mask);
+    void errorLoggerWrite(QByteArray message);
+    void dataCapturingStatus(bool on);
+    void on_actionChartViewer_triggered();
+    void on_actionHeading_triggered();
+    void on_actionAttitudeMeter_triggered();
+    void on_actionSelectFile_triggered();
+    void on_actionDataLogging_triggered(bool checked);
+
+    // Live display and console
+    void dispalyOutputData(OutputDataType sample, OutputProtocolType record);
+    void m_consoleDisplayData(QByteArray data, int type, bool flag);
+    void m_consoleInsertPlainText(QByteArray data);
+    void haltSerialPortAction();
+    void on_actionClear_triggered();
+    void on_pushButtonSendCmd_clicked();
+    void displayWorkerMessage(QString text, uint32_t code, bool flag);
+
+    // Information boxes
+    void ImuFactoryInformation();
+    void about();
+
+    // Settings editor: edits, applies and the device's answers
+    void clearAllSetFalgs();
+    void readUserSettingsDone();
+    void on_actionReadSettings_triggered();
+    void on_pushButtonApplyChangesIMU_clicked();
+    void on_pushButtonApplyChangesEthernet_clicked();
+    void on_pushButtonApplyChangesIMUOutputSettings_clicked();
+    void on_pushButtonApplyChangesCompass_clicked();
+    void on_pushButtonApplyProtocol_clicked();
+    void on_pushButtonSelectAllPrtParameters_clicked();
+    void on_pushButtonClearAllPrtParameters_clicked();
+    void on_RS232BaudRateBox_currentIndexChanged(int index);
+    void on_RS422BaudRateBox_currentIndexChanged(int index);
+    void on_GPSRS232BaudRateBox_currentIndexChanged(int index);
+    void on_comboBoxAuxRS422BaudRate_currentIndexChanged(int index);
+    void on_comboBoxPrt0Prtc_currentIndexChanged(int index);
+    void on_comboBoxPrt1Prtc_currentIndexChanged(int index);
+    void on_comboBoxPrt2Prtc_currentIndexChanged(int index);
+    void on_comboBoxPrt3Prtc_currentIndexChanged(int index);
+    void on_comboBoxEthProtocol_currentIndexChanged(int index);
+    void on_IMUfreqBox_currentIndexChanged(int index);
+    void on_IMUfreqBox_editTextChanged(const QString &text);
+    void on_checkBoxInvRoll_stateChanged(int state);
+    void on_checkBoxInvPitch_stateChanged(int state);
+    void on_checkBoxInvYaw_stateChanged(int state);
+    void on_checkBoxInvHv_stateChanged(int state);
+    void on_checkBoxPositiveYaw_stateChanged(int state);
+    void on_doubleSpinBoxRof_editingFinished();
+    void on_doubleSpinBoxRof_textChanged(const QString &text);
+    void on_doubleSpinBoxPof_editingFinished();
+    void on_doubleSpinBoxPof_textChanged(const QString &text);
+    void on_doubleSpinBoxYof_editingFinished();
+    void on_doubleSpinBoxYof_textChanged(const QString &text);
+    void on_doubleSpinBoxNorthOffset_editingFinished();
+    void on_doubleSpinBoxXgauss_editingFinished();
+    void on_doubleSpinBoxYgauss_editingFinished();
+    void on_doubleSpinBoxZgauss_editingFinished();
+    void on_lineEditIMUIP4_0_textEdited(const QString &text);
+    void on_lineEditIMUIP4_1_textEdited(const QString &text);
+    void on_lineEditIMUIP4_2_textEdited(const QString &text);
+    void on_lineEditIMUIP4_3_textEdited(const QString &text);
+    void on_lineEditDstIP4_0_textEdited(const QString &text);
+    void on_lineEditDstIP4_1_textEdited(const QString &text);
+    void on_lineEditDstIP4_2_textEdited(const QString &text);
+    void on_lineEditDstIP4_3_textEdited(const QString &text);
+    void on_lineEditIMUUdpPort_editingFinished();
+    void on_lineEditIMUUdpPort_textEdited(const QString &text);
+    void on_lineEditLocalUdpPort_editingFinished();
+    void on_lineEditLocalUdpPort_textEdited(const QString &text);
+    void on_radioButtonDynamicIP_clicked();
+
+    void setActivePrtId(int id);
+    void protocolHeaderSetText(QString label, QString header);
+    void EnableAllPrtParameters(bool enable);
+    void ProcessProtocolParameters(OutputProtocolType record, uint8_t port);
+    void ProcessEthProtocolParameters(uint16_t payload, uint16_t transport);
+    void ProcessIMUFlags(uint32_t flags);
+    void enableSpecialHardwareFeature(FactorySettingsT identity);
+    void m_uiLineEditIMUUdpPortSetText(QString text);
+    void m_uiLineEditLocalUdpPortSetText(QString text);
+    void m_uiLineEditIMUIP4SetText(QList<QByteArray> octets);
+    void m_uiLineEditDstIP4SetText(QList<QByteArray> octets);
+    void m_uiIMUfreqBoxSetIndex(QString text);
+    void m_uiBaudRateBoxSetIndex(int port, QByteArray value);
+    void m_uiDoubleSpinBoxOffsetSetValue(int axis, double value);
+    void doubleSpinBoxGaussSetValue(int axis, double value);
+    void doubleSpinBoxNorthOffsetSetValue(double value);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void makeConnections();
+    void openEventLog();
+
+    // Status strip
+    QGridLayout *gridLayoutStatusGrpBox = nullptr;
+    QLabel *labelSerialPort = nullptr;
+    QLabel *label_SerialLed = nullptr;
+    QLabel *labelSerialPortStatus = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QGridLayout *m_logoLayout = nullptr;
+    QLabel *m_logo = nullptr;
+    QLabel *labelEthernet = nullptr;
+    QLabel *label_EthernetLed = nullptr;
+    QLabel *labelEthernetStatus = nullptr;
+
+    // Instrument windows, shown from the toolbar
+    eCompass m_compass;
+    AttitudeMeter m_attitude;
+
+    QThread *m_workerThread = nullptr;
+    Worker *m_worker = nullptr;
+    int connectionMode = 0; // 0 none, 1 Ethernet, 2 serial (bitwise)
+    QFile logger_file;
+    bool m_logging = false;
+    QString m_buildText;
+
+    Ui_MainWindow *ui = nullptr;
+    Console *m_console = nullptr;
+    QBasicTimer *m_displayTimer = nullptr;
+    int m_displayInterval = 100;
+    int m_ledDivisor = 5;
+    SettingsDialog *m_settingsDialog = nullptr;
+    UserSettingsType *m_settings = nullptr;
+    DialogChart *m_chartDialog = nullptr;
+    FactorySettingsT factorysettings;
+    DialogAutoDetect *m_autoDetectDialog = nullptr;
+
+    // Settings editor: change flags, reading guard and protocol records
+    bool prtChanged[4] = {false, false, false, false};
+    bool readingSettings = false;
+    bool baudRateChanged[4] = {false, false, false, false};
+    bool imuFreqChanged = false;
+    bool imuIpChanged = false;
+    bool dstIpChanged = false;
+    bool ethSettingsPending = false;
+    bool ethProtocolChanged = false;
+    bool imuFlagsChanged = false;
+    bool udpIMUPortNumberChanged = false;
+    bool udpLocalPortNumberChanged = false;
+    bool rofChanged = false;
+    bool pofChanged = false;
+    bool yofChanged = false;
+    bool northOffsetChanged = false;
+    bool xGaussChanged = false;
+    bool yGaussChanged = false;
+    bool zGaussChanged = false;
+    OutputProtocolType m_portRecord[4];
+    uint8_t m_activePortId = 0;
+    bool m_activePortValid = false;
+    uint8_t m_currentFormat[4] = {0, 0, 0, 0};
+    OutputProtocolType m_ethRecord;
+
+    QList<QPixmap> m_ledFrames;
+};
+
+#endif // TRELVIX_MAINWINDOW_H

@@ -1,0 +1,90 @@
+// The live read-outs, the hand-off of samples to the charts and instruments,
+// the console and the command line.
+#include "mainwindow.h"
+
+#include "console.h"
+#include "dialogchart.h"
+#include "ui_mainwindow.h"
+
+void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType record)
+{
+    if (record.value > 0xFFFFFFEFu)
+        clearDataDisplay();
+    else if (record.value <= 21)
+        updateDataDisplay(sample, record.dataFlg);
+    // A Custom layout is only plotted.
+
+    m_chartDialog->RealtimeHeaveDataPlot(sample);
+    m_chartDialog->RealtimeAccDataPlot(sample);
+    m_chartDialog->RealtimeAngDataPlot(sample);
+    m_chartDialog->RealtimeAngRateDataPlot(sample);
+}
+
+void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg)
+{
+    auto present = [dataFlg](int byte, unsigned bit) { return (dataFlg[byte] & bit) != 0; };
+    auto text = [&](bool set, const char *caption, int field) {
+        return QLatin1String(caption) + (set ? sample[field] : QStringLiteral("NA"));
+    };
+
+    ui->lcdNumberHeave->display(present(0, 0x02) ? sample[OutputDataType::Heave] : QStringLiteral("88.88"));
+    ui->labelRoll->setText(text(present(0, 0x80), "Roll  : ", OutputDataType::Roll));
+    ui->labelPitch->setText(text(present(0, 0x40), "Pitch : ", OutputDataType::Pitch));
+    ui->labelYaw->setText(text(present(0, 0x20), "Yaw   : ", OutputDataType::Yaw));
+    ui->labelRollRate->setText(text(present(0, 0x10), "Roll  : ", OutputDataType::RollRate));
+    ui->labelPitchRate->setText(text(present(0, 0x08), "Pitch : ", OutputDataType::PitchRate));
+    ui->labelYawRate->setText(text(present(0, 0x04), "Yaw   : ", OutputDataType::YawRate));
+    ui->labelAx->setText(text(present(1, 0x80), "Ax : ", OutputDataType::AccX));
+    ui->labelAy->setText(text(present(1, 0x40), "Ay : ", OutputDataType::AccY));
+    ui->labelAz->setText(text(present(1, 0x20), "Az : ", OutputDataType::AccZ));
+
+    m_compass.mHeading = sample[OutputDataType::Yaw].toDouble();
+    m_attitude.mRoll = static_cast<float>(sample[OutputDataType::Roll].toDouble());
+    m_attitude.mPitch = static_cast<float>(sample[OutputDataType::Pitch].toDouble());
+}
+
+void MainWindow::clearDataDisplay()
+{
+    ui->lcdNumberHeave->display(QStringLiteral("88.88"));
+    ui->labelRoll->setText(QStringLiteral("Roll  : NA"));
+    ui->labelRollRate->setText(QStringLiteral("Roll  : NA"));
+    ui->labelPitch->setText(QStringLiteral("Pitch : NA"));
+    ui->labelPitchRate->setText(QStringLiteral("Pitch : NA"));
+    ui->labelYaw->setText(QStringLiteral("Yaw  : NA"));
+    ui->labelYawRate->setText(QStringLiteral("Yaw  : NA"));
+    ui->labelAx->setText(QStringLiteral("Ax : NA"));
+    ui->labelAy->setText(QStringLiteral("Ay : NA"));
+    ui->labelAz->setText(QStringLiteral("Az : NA"));
+}
+
+void MainWindow::m_consoleDisplayData(QByteArray data, int type, bool flag)
+{
+    m_console->displayData(data, type, flag);
+}
+
+void MainWindow::m_consoleInsertPlainText(QByteArray data)
+{
+    m_console->insertText(data);
+}
+
+void MainWindow::haltSerialPortAction()
+{
+    const bool halt = ui->actionHaltSerialPort->isChecked();
+    m_console->setHalt(halt);
+    Q_EMIT signalConsoleHalt(halt);
+}
+
+void MainWindow::on_actionClear_triggered()
+{
+    m_console->clear();
+}
+
+void MainWindow::on_pushButtonSendCmd_clicked()
+{
+    if (connectionMode & 2)
+        Q_EMIT signalSendSerialCmd(ui->lineEditCommand->text());
+}
+
+void MainWindow::displayWorkerMessage(QString, uint32_t, bool)
+{
+}

@@ -1,0 +1,269 @@
+// Status texts and LEDs, the enabling of actions and buttons on the worker's
+// request, the event log, and the data-logging and view actions.
+#include "mainwindow.h"
+
+#include "dialogchart.h"
+#include "settingsdialog.h"
+#include "ui_mainwindow.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTimerEvent>
+
+namespace {
+
+// Picks the LED image and action tooltip for a status text.
+struct StatusLook
+{
+    const char *led;
+    bool disconnected;
+};
+
+StatusLook statusLook(const QString &text)
+{
+    if (text.contains(QLatin1String("Disconnected")))
+        return {":/images/red-led.png", true};
+    if (text.contains(QLatin1String("Connected")))
+        return {":/images/green-led.png", false};
+    return {":/images/orange-led.png", false};
+}
+
+} // namespace
+
+void MainWindow::showStatusMessage(const QString &text)
+{
+    labelSerialPortStatus->setText(text);
+    const StatusLook look = statusLook(text);
+    label_SerialLed->setPixmap(QPixmap(QLatin1String(look.led)));
+    ui->actionConnect->setToolTip(look.disconnected ? QStringLiteral("Connect to serial port")
+                                                    : QStringLiteral("Disconnect serial port"));
+}
+
+void MainWindow::showEthernetStatusMessage(const QString &text)
+{
+    labelEthernetStatus->setText(text);
+    const StatusLook look = statusLook(text);
+    label_EthernetLed->setPixmap(QPixmap(QLatin1String(look.led)));
+    ui->actionEthernetConnect->setToolTip(look.disconnected ? QStringLiteral("Connect Ethernet")
+                                                            : QStringLiteral("Disconnect Ethernet"));
+    setLinkStatus(!look.disconnected && text.contains(QLatin1String("Connected")) ? 1 : 0);
+}
+
+void MainWindow::showStatusMessageSlot(QString text)
+{
+    showStatusMessage(text);
+}
+
+void MainWindow::showEthernetStatusMessageSlot(QString text)
+{
+    showEthernetStatusMessage(text);
+}
+
+void MainWindow::setLinkStatus(int status)
+{
+    ui->labelLinkStatus->setPixmap(
+        QPixmap(status ? QStringLiteral(":/images/green-led.png") : QStringLiteral(":/images/gray-led.png")));
+}
+
+void MainWindow::setProgressBar(int mode, int value)
+{
+    switch (mode) {
+    case 0:
+        labelSerialPortStatus->hide();
+        progressBar->setValue(0);
+        progressBar->setRange(0, value);
+        progressBar->show();
+        break;
+    case 1:
+    case 2:
+        progressBar->setValue(value);
+        break;
+    case -1:
+        progressBar->hide();
+        labelSerialPortStatus->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::enableAllButtons(bool on)
+{
+    for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
+                                ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonSelectAllPrtParameters,
+                                ui->pushButtonClearAllPrtParameters, ui->pushButtonApplyChangesEthernet})
+        button->setEnabled(on);
+    ui->pushButtonSendCmd->setEnabled(on && (connectionMode & 2));
+}
+
+void MainWindow::enableAllButtonsSlot(bool on)
+{
+    enableAllButtons(on);
+}
+
+// Actions named by the worker's mask bits: 0x1 connect, Ethernet connect and
+// halt; 0x2 connect; 0x4 configure; 0x8 Ethernet connect (checked state only).
+static QList<QAction *> actionsOfMask(const Ui_MainWindow *ui, int mask, bool ethernetBit)
+{
+    QList<QAction *> actions;
+    if (mask & 0x1)
+        actions << ui->actionConnect << ui->actionEthernetConnect << ui->actionHaltSerialPort;
+    if (mask & 0x2)
+        actions << ui->actionConnect;
+    if (mask & 0x4)
+        actions << ui->actionConfigure;
+    if (ethernetBit && (mask & 0x8))
+        actions << ui->actionEthernetConnect;
+    return actions;
+}
+
+void MainWindow::enableAllActionsSlot(bool on, int mask)
+{
+    for (QAction *action : actionsOfMask(ui, mask, false))
+        action->setEnabled(on);
+}
+
+void MainWindow::actionsSetCheckedSlot(bool on, int mask)
+{
+    for (QAction *action : actionsOfMask(ui, mask, true))
+        action->setChecked(on);
+}
+
+void MainWindow::errorLoggerWrite(QByteArray message)
+{
+    if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qDebug() << "Error : Cannot save file : " << logger_file.errorString();
+        return;
+    }
+    logger_file.write(message + " @ " + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit() + "\r\n");
+    logger_file.close();
+}
+
+void MainWindow::timerEvent(QTimerEvent *event)
+{
+    event->accept();
+    rotateLabel();
+}
+
+void MainWindow::rotateLabel()
+{
+    static int ticks = 0;
+    static int frame = 0;
+
+    if (!m_logging || connectionMode == 0)
+        return;
+    if (++ticks <= m_ledDivisor)
+        return;
+    ticks = 0;
+
+    const QString name = QFileInfo(m_settings->fileName).fileName();
+    const QString suffix = tr("<font color=green> , %1</font>").arg(name);
+    QLabel *led = nullptr;
+    QLabel *status = nullptr;
+    if (connectionMode & 2) {
+        led = label_SerialLed;
+        status = labelSerialPortStatus;
+    } else if (connectionMode & 1) {
+        led = label_EthernetLed;
+        status = labelEthernetStatus;
+    }
+    if (!led)
+        return;
+    led->setPixmap(m_ledFrames.at(frame % m_ledFrames.size()));
+    ++frame;
+    if (!status->text().contains(name))
+        status->setText(status->text() + suffix);
+}
+
+void MainWindow::dataCapturingStatus(bool on)
+{
+    m_logging = on;
+    ui->actionSelectFile->setEnabled(!on);
+
+    const QString name = QFileInfo(m_settings->fileName).fileName();
+    const QString suffix = tr("<font color=green> , %1</font>").arg(name);
+    QLabel *status = (connectionMode & 2) ? labelSerialPortStatus : (connectionMode & 1) ? labelEthernetStatus : nullptr;
+    if (!status)
+        return;
+    if (on)
+        status->setText(status->text() + suffix);
+    else
+        status->setText(status->text().remove(suffix));
+}
+
+void MainWindow::on_actionSelectFile_triggered()
+{
+    QString start = m_settings->fileName;
+    if (!QFileInfo::exists(start))
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/untitled.txt");
+
+    QFileDialog dialog(this, QString(), QString(), QString());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("Data Files (*.dat)"),
+                           QStringLiteral("CSV Files (*.csv)")});
+    dialog.selectFile(start);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        m_settings->fileName = dialog.selectedFiles().constFirst();
+        m_settingsDialog->saveSettings();
+    } else {
+        QMessageBox::warning(this, tr("Warning"), tr("No file selected!"), QMessageBox::Ok);
+    }
+}
+
+void MainWindow::on_actionDataLogging_triggered(bool checked)
+{
+    const QString &file = m_settings->fileName;
+    if (checked && file.isEmpty()) {
+        ui->actionDataLogging->setChecked(false);
+        ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));
+        errorLoggerWrite("msg Error : From main : on_actionDataLogging_triggered file name is Empty");
+        Q_EMIT signalStartDataLogging(false, file);
+    } else if (checked) {
+        ui->actionDataLogging->setChecked(true);
+        ui->actionDataLogging->setToolTip(QStringLiteral("stop data logging"));
+        errorLoggerWrite("msg Info : From main : start data capturing : " + file.toLatin1());
+        Q_EMIT signalStartDataLogging(true, file);
+    } else {
+        ui->actionDataLogging->setChecked(false);
+        ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));
+        errorLoggerWrite("msg Info : From main : stop data capturing : " + file.toLatin1());
+        Q_EMIT signalStartDataLogging(false, file);
+    }
+}
+
+void MainWindow::on_actionChartViewer_triggered()
+{
+    if (!m_chartDialog->activeStatus) {
+        m_chartDialog->move(pos() + QPoint(10, 10));
+        m_chartDialog->show();
+        m_chartDialog->raise();
+        m_chartDialog->setActiveStatus(true);
+    } else {
+        m_chartDialog->raise();
+    }
+}
+
+void MainWindow::on_actionHeading_triggered()
+{
+    if (!m_compass.isVisible()) {
+        m_compass.setPosition(pos() + QPoint(50, 100));
+        m_compass.show();
+    }
+    m_compass.raise();
+}
+
+void MainWindow::on_actionAttitudeMeter_triggered()
+{
+    if (!m_attitude.isVisible()) {
+        m_attitude.setPosition(pos() + QPoint(50, 100));
+        m_attitude.show();
+    }
+    m_attitude.raise();
+}

@@ -1,0 +1,30 @@
+// The attitude indicator window: roll and pitch, written from outside.
+#ifndef TRELVIX_ATTITUDEMETER_H
+#define TRELVIX_ATTITUDEMETER_H
+
+#include "rasterwindow.h"
+
+#include <QRectF>
+
+class AttitudeMeter : public RasterWindow
+{
+public:
+    AttitudeMeter();
+    ~AttitudeMeter() override;
+
+    void render(QPainter *painter) override;
+
+    float mRoll = 0.0f;
+    float mPitch = 0.0f;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    int mTimerId = 0;
+    QRectF mDialRect;
+    int mSize = 100;
+    float mPitchOffset = 0.0f;
+};
+
+#endif // TRELVIX_ATTITUDEMETER_H
