@@ -1,0 +1,356 @@
+// The worker's tick, read-all-settings pass, set-command sender and data log,
+// against the stand-in sensor on a pseudo-terminal.
+#include "standinsensor.h"
+#include "workerfixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QList<QByteArray> getCommandsWithoutTerminator()
+{
+    return GetCommands();
+}
+
+} // namespace
+
+class TestWorker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void userSettingsDefaults();
+    void readPassInOwnThread();
+    void readPassRepeatsWithoutIdentity();
+    void setCommands_data();
+    void setCommands();
+    void dynamicAddressIdlesThenReadsBeforeRest();
+    void headerWithActivePortOutOfRange();
+    void idleCountSkipsTicks();
+    void haltStillAdvancesPass();
+    void dataLog_data();
+    void dataLog();
+
+private:
+    // Opens a worker in this thread on the sensor's terminal and waits for the
+    // first read pass to end.
+    void openAndWaitForPass(Worker &worker, StandinSensor &sensor);
+};
+
+void TestWorker::initTestCase()
+{
+    qRegisterMetaType<UserSettingsType>();
+    qRegisterMetaType<FactorySettingsT>();
+    qRegisterMetaType<OutputDataType>();
+    qRegisterMetaType<OutputProtocolType>();
+}
+
+void TestWorker::openAndWaitForPass(Worker &worker, StandinSensor &sensor)
+{
+    QSignalSpy done(&worker, &Worker::signalClearAllSetFalgs);
+    worker.openSerialPort(serialSettings(sensor.portName()));
+    QVERIFY(worker.isSerialConnected());
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.readFlag(), 2000);
+    // Let the answer to the last command arrive before the test looks at lines.
+    QTest::qWait(200);
+    sensor.clearReceived();
+}
+
+void TestWorker::readPassInOwnThread()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+
+    QThread thread;
+    auto *worker = new Worker;
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    SignalRecorder recorder(worker);
+    thread.start(QThread::HighPriority);
+    const auto stopThread = qScopeGuard([&] {
+        QMetaObject::invokeMethod(worker, "stopWorker", Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    });
+
+    QMetaObject::invokeMethod(worker, "openSerialPort", Qt::QueuedConnection,
+                              Q_ARG(UserSettingsType, serialSettings(sensor.portName())));
+
+    // Meanwhile this thread uses the shared device settings as the window
+    // does, while the worker's answer parser writes the flag word.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (recorder.count(QStringLiteral("readDone")) == 0 && elapsed.elapsed() < 10000) {
+        UserSettings.imuFlags = UserSettings.imuFlags.load() | 0x10u;
+        UserSettings.outputFrequency = 50;
+        UserSettings.baudCode[1] = 3;
+        UserSettings.rollOffset = UserSettings.rollOffset.load() + 0.01;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCOMPARE(recorder.count(QStringLiteral("readDone")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(UserSettings.imuFlags.load() & ~0x10u, 0x21u, 2000);
+
+    // All 27 get commands, one per tick, in order, each with CR LF.
+    QList<QByteArray> expected = getCommandsWithoutTerminator();
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.receivedLines().size(), expected.size(), 2000);
+    QCOMPARE(sensor.receivedLines(), expected);
+
+    // The end signals come in the tick that writes "$getappv#": right after its
+    // write, before any other write, in this order.
+    const QStringList &events = recorder.events;
+    const int lastWrite = events.indexOf(QStringLiteral("log:msg Info : Worker : serial->write : $getappv#"));
+    QVERIFY(lastWrite >= 0);
+    QCOMPARE(events.mid(lastWrite + 1, 3),
+             QStringList({QStringLiteral("enableAllButtons:1"), QStringLiteral("clearAllSetFlags"),
+                          QStringLiteral("readDone")}));
+    QCOMPARE(recorder.writes().size(), expected.size());
+}
+
+void TestWorker::readPassRepeatsWithoutIdentity()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    sensor.setIgnored("$getsrn#", true);
+
+    Worker worker;
+    SignalRecorder recorder(&worker);
+    worker.openSerialPort(serialSettings(sensor.portName()));
+
+    const int n = GetCommands().size();
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= n + 3, 10000);
+    const QList<QByteArray> lines = sensor.receivedLines();
+    QCOMPARE(lines.mid(n, 3), GetCommands().mid(0, 3));
+    QCOMPARE(recorder.count(QStringLiteral("readDone")), 0);
+    QCOMPARE(recorder.count(QStringLiteral("clearAllSetFlags")), 0);
+    QVERIFY(worker.readFlag());
+}
+
+void TestWorker::setCommands_data()
+{
+    QTest::addColumn<QList<int>>("masks");
+    QTest::addColumn<QList<int>>("tabs");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString iface = QStringLiteral("115200;9600;unknown;unknown;0;192.168.0.100;192.168.0.120;8088;8080");
+
+    QTest::newRow("priority order across two applies")
+        << QList<int>{0x4000, 0x1 | 0x100} << QList<int>{0, 1}
+        << QStringList{iface, QStringLiteral("33;0.00;0.00;0.00;50")}
+        << QStringList{QStringLiteral("$setfrq#50"), QStringLiteral("$setbd1#115200"),
+                       QStringLiteral("$setflg#0.0.0.33")};
+    QTest::newRow("baud 3 unknown is not sent, baud 4 unknown is")
+        << QList<int>{0x10000 | 0x20000 | 0x8000} << QList<int>{0} << QStringList{iface}
+        << QStringList{QStringLiteral("$setbd2#9600"), QStringLiteral("$setbd4#unknown")};
+    QTest::newRow("static device address")
+        << QList<int>{0x40} << QList<int>{0} << QStringList{iface}
+        << QStringList{QStringLiteral("$setsip#192.168.0.100")};
+    QTest::newRow("ports: out of range becomes 0")
+        << QList<int>{0x10 | 0x20} << QList<int>{0}
+        << QStringList{QStringLiteral("115200;115200;115200;4800;0;1.2.3.4;5.6.7.8;70000;abc")}
+        << QStringList{QStringLiteral("$setsrp#0"), QStringLiteral("$setdsp#0")};
+    QTest::newRow("offsets with a decimal comma, flag word, frequency")
+        << QList<int>{0x200 | 0x400 | 0x800 | 0x100 | 0x1} << QList<int>{1}
+        << QStringList{QStringLiteral("4294967295;-1,25;2.50;0,00;25")}
+        << QStringList{QStringLiteral("$setfrq#25"), QStringLiteral("$setflg#255.255.255.255"),
+                       QStringLiteral("$setrof#-1.25"), QStringLiteral("$setpof#2.50"),
+                       QStringLiteral("$setyof#0.00")};
+    QTest::newRow("flag word too large becomes 0")
+        << QList<int>{0x100} << QList<int>{1} << QStringList{QStringLiteral("4294967296;0;0;0;100")}
+        << QStringList{QStringLiteral("$setflg#0.0.0.0")};
+    QTest::newRow("compass texts as they stand")
+        << QList<int>{0x40000 | 0x80000 | 0x100000 | 0x200000} << QList<int>{3}
+        << QStringList{QStringLiteral("1,5;-0.1;0.2;0.3")}
+        << QStringList{QStringLiteral("$setnor#1,5"), QStringLiteral("$setmxb#-0.1"),
+                       QStringLiteral("$setmyb#0.2"), QStringLiteral("$setmzb#0.3")};
+    QTest::newRow("bits without a command send nothing")
+        << QList<int>{0x8 | 0x2000 | 0x800000} << QList<int>{2} << QStringList{QString()} << QStringList{};
+    QTest::newRow("unknown tab id still takes the mask")
+        << QList<int>{0x400000} << QList<int>{7} << QStringList{QStringLiteral("x")}
+        << QStringList{QStringLiteral("$seteth#1,21")};
+}
+
+void TestWorker::setCommands()
+{
+    QFETCH(QList<int>, masks);
+    QFETCH(QList<int>, tabs);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, expected);
+
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+
+    worker.getEthProtocolFormat(21, 1);
+    QSignalSpy burstDone(&worker, &Worker::signalReadUserSettingsDone);
+    for (int i = 0; i < masks.size(); ++i)
+        worker.getIMUsettingsFlag(masks.at(i), tabs.at(i), values.at(i));
+
+    QVERIFY(burstDone.wait(5000));
+    QCOMPARE(worker.pendingSetMask(), 0u);
+    QTest::qWait(150);
+    QStringList sent;
+    for (const QByteArray &line : sensor.receivedLines())
+        sent << QString::fromLatin1(line);
+    QCOMPARE(sent, expected);
+    QVERIFY(!worker.readFlag());
+}
+
+void TestWorker::dynamicAddressIdlesThenReadsBeforeRest()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+
+    // Alone, "$setsip#0.0.0.0" idles the worker and the burst ends at once.
+    QSignalSpy burstDone(&worker, &Worker::signalReadUserSettingsDone);
+    const QString dynamic = QStringLiteral("115200;115200;115200;4800;1;0.0.0.0;192.168.0.120;8088;8080");
+    worker.getIMUsettingsFlag(0x40, 0, dynamic);
+    QVERIFY(burstDone.wait(2000));
+    QCOMPARE(worker.idleCount(), 25u);
+    QVERIFY(!worker.readFlag());
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.receivedLines(), QList<QByteArray>{"$setsip#0.0.0.0"}, 1000);
+
+    // With "$setdip#" pending too, a whole read pass runs first.
+    QTRY_COMPARE_WITH_TIMEOUT(worker.idleCount(), 0u, 3000);
+    sensor.clearReceived();
+    worker.getIMUsettingsFlag(0x40 | 0x80, 0, dynamic);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().contains("$setdip#192.168.0.120"), 10000);
+    const QList<QByteArray> lines = sensor.receivedLines();
+    QCOMPARE(lines.first(), QByteArray("$setsip#0.0.0.0"));
+    QCOMPARE(lines.mid(1, GetCommands().size()), GetCommands());
+    QCOMPARE(lines.last(), QByteArray("$setdip#192.168.0.120"));
+}
+
+void TestWorker::headerWithActivePortOutOfRange()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    sensor.setAnswer("pid", "9");
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+    QCOMPARE(worker.activePort(), uint8_t(9));
+
+    QSignalSpy burstDone(&worker, &Worker::signalReadUserSettingsDone);
+    worker.getIMUsettingsFlag(0x1000, 2, QStringLiteral("HDR;224;248;0;0;9"));
+    QVERIFY(burstDone.wait(2000));
+    QTest::qWait(100);
+    QCOMPARE(sensor.receivedLines(), QList<QByteArray>{"$sethdr#"});
+}
+
+void TestWorker::idleCountSkipsTicks()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    worker.setAutoDetect({sensor.portName()}, 8);
+
+    // Ticks are sent by hand and no events are processed in between, so the
+    // worker's own timer cannot interfere. The first tick opens the port and
+    // sets an idle count of five.
+    QTimerEvent tick(0);
+    QCoreApplication::sendEvent(&worker, &tick);
+    QVERIFY(worker.isSerialConnected());
+    QCOMPARE(worker.idleCount(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendEvent(&worker, &tick);
+        QCOMPARE(worker.readIndex(), 0);
+    }
+    QCOMPARE(worker.idleCount(), 0u);
+    // The sixth tick runs: it sends the first probe and idles again.
+    QCoreApplication::sendEvent(&worker, &tick);
+    QCOMPARE(worker.readIndex(), 1);
+    QCOMPARE(worker.idleCount(), 5u);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.receivedLines().value(0), QByteArray("$getsrn#"), 2000);
+}
+
+void TestWorker::haltStillAdvancesPass()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    QSignalSpy done(&worker, &Worker::signalReadUserSettingsDone);
+    worker.consoleHalt(true);
+    worker.openSerialPort(serialSettings(sensor.portName()));
+    // Nothing reaches the device, so the identity stays empty and the pass
+    // goes round; its index still advances every tick.
+    QTRY_VERIFY_WITH_TIMEOUT(worker.readIndex() >= 5, 3000);
+    QTest::qWait(300);
+    QVERIFY(sensor.receivedLines().isEmpty());
+    QCOMPARE(done.count(), 0);
+}
+
+void TestWorker::dataLog_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("emptyName");
+    QTest::newRow("writable file") << true << false;
+    QTest::newRow("empty name") << true << true;
+    QTest::newRow("unwritable path") << false << false;
+}
+
+void TestWorker::dataLog()
+{
+    QFETCH(bool, writable);
+    QFETCH(bool, emptyName);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = emptyName ? QString()
+                         : writable ? dir.filePath(QStringLiteral("data.txt"))
+                                    : dir.filePath(QStringLiteral("missing/sub/dir/data.txt"));
+    if (writable && !emptyName) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents that must go\r\n");
+    }
+
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    SignalRecorder recorder(&worker);
+    openAndWaitForPass(worker, sensor);
+
+    worker.startDataLogging(true, path);
+    const bool expectOn = writable && !emptyName;
+    QCOMPARE(recorder.events.last(), QStringLiteral("capturing:%1").arg(expectOn));
+    QCOMPARE(worker.isLogging(), expectOn);
+    if (!writable)
+        QVERIFY(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : startDataLogging")) == 1);
+
+    const QByteArray stream = QByteArray("$TALVENOR#") + QByteArray(73, '\x01') + "line one\r\n"
+                              + QByteArray("\x00\xff\r\n", 4) + "partial";
+    sensor.sendRaw(stream);
+    QTest::qWait(300);
+    worker.startDataLogging(false, QString());
+    QCOMPARE(recorder.events.last(), QStringLiteral("capturing:0"));
+
+    if (expectOn) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stream);
+    }
+}
+
+void TestWorker::userSettingsDefaults()
+{
+    QCOMPARE(UserSettings.imuFlags.load(), 0u);
+    QCOMPARE(UserSettings.outputFrequency.load(), 100u);
+    QCOMPARE(UserSettings.baudCode[0].load(), 5u);
+    QCOMPARE(UserSettings.baudCode[3].load(), 0u);
+    QCOMPARE(UserSettings.rollOffset.load(), 0.0);
+    QCOMPARE(BAUD_LIST.at(static_cast<int>(UserSettings.baudCode[0].load())), 115200);
+}
+
+QTEST_GUILESS_MAIN(TestWorker)
+#include "tst_worker.moc"
