@@ -105,8 +105,13 @@ void Worker::handleError(QSerialPort::SerialPortError error)
         return;
     if (m_autoDetect)
         m_answerSeen = true;
-    if (error == QSerialPort::ResourceError)
+    if (error == QSerialPort::ResourceError && m_serial->isOpen()) {
         Q_EMIT showMessageBox(QStringLiteral("Critical Error"), m_serial->errorString());
+        // A vanished device reports this error on every poll of the port:
+        // release the device so the worker does not spin and the user gets
+        // one box. The link state stays until the user disconnects.
+        m_serial->close();
+    }
 }
 
 void Worker::autoDetectSensor()

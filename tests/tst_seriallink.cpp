@@ -88,9 +88,12 @@ void TestSerialLink::portThatDisappears()
 
     sensor.closeMaster();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("box:Critical Error|")) >= 1, 5000);
-    // The link stays as it was until the user disconnects; the worker goes on.
+    // One box, not one per poll of the dead port; the link stays as it was
+    // until the user disconnects, and the worker goes on.
+    QTest::qWait(300);
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("box:Critical Error|")), 1);
     QCOMPARE(worker.linkMode(), 2u);
-    QTest::qWait(200);
+    QVERIFY(worker.isSerialConnected());
     worker.closeSerialPort();
     QCOMPARE(recorder.events.last(), QStringLiteral("status:Disconnected"));
 }
