@@ -1,0 +1,586 @@
+// The main window against a real worker thread and the stand-in sensor on a
+// pseudo-terminal: start-up values per brand, the serial connect, read pass
+// and disconnect, the Configure exchange, auto-detection with its choice
+// dialog, and shut-down.
+#include "common.h"
+#include "console.h"
+#include "dialogautodetect.h"
+#include "dialogchart.h"
+#include "mainwindow.h"
+#include "settingsdialog.h"
+#include "standinsensor.h"
+#include "startup.h"
+#include "worker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QList<QStringList> g_ports;
+
+QList<QStringList> listedPorts()
+{
+    return g_ports;
+}
+
+// The stand-in's terminal as the platform would list a port: by its name
+// under /dev ("pts/3"), with the path as its system location.
+QString portNameOf(const StandinSensor &sensor)
+{
+    return QString(sensor.portName()).remove(QRegularExpression(QStringLiteral("^/dev/")));
+}
+
+QStringList portItemOf(const StandinSensor &sensor)
+{
+    return SettingsDialog::portItem(portNameOf(sensor), QString(), QString(), QString(), sensor.portName(), 0, 0);
+}
+
+template <typename T>
+T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
+bool sameImage(const QPixmap &shown, const char *resource)
+{
+    return shown.toImage() == QPixmap(QLatin1String(resource)).toImage();
+}
+
+QVariant stored(const QString &key)
+{
+    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
+    return s.value(QStringLiteral("userCurrentSettings/") + key);
+}
+
+void storeValue(const QString &key, const QVariant &value)
+{
+    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
+    s.setValue(QStringLiteral("userCurrentSettings/") + key, value);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs `answer` on the first modal widget for which it returns true.
+    void answerModal(std::function<bool(QWidget *)> answer)
+    {
+        auto *timer = new QTimer(m_answerers.get());
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, timer, [timer, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && answer(modal))
+                timer->stop();
+        });
+        timer->start();
+    }
+
+    // Answers the next message box with Ok and records its title and text.
+    void answerMessageBox(QString *title, QString *text)
+    {
+        answerModal([title, text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            *title = box->windowTitle();
+            *text = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+    }
+
+    QStringList eventLog() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("errorLogger.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    static bool hasLineStartingWith(const QStringList &lines, const QString &start)
+    {
+        for (const QString &line : lines)
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QObject> m_answerers;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The event log's fallback folder lies under the data home: keep it here too.
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, m_dir.path());
+        MainWindow::setEventLogDirectory(m_dir.path());
+        SettingsDialog::setPortLister(&listedPorts);
+        registerCrossThreadTypes();
+        registerApplicationFonts();
+    }
+
+    void init()
+    {
+        // Every window-worker connection and name-bound slot must find its partner.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|connectSlotsByName")));
+        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
+        QFile::remove(m_dir.filePath(QStringLiteral("errorLogger.txt")));
+        s_deployVexlocp = s_deployTarnock = s_deployForPelmoMarine = false;
+        g_ports.clear();
+        m_answerers = std::make_unique<QObject>();
+    }
+
+    void cleanup()
+    {
+        m_answerers.reset();
+        s_deployVexlocp = s_deployTarnock = s_deployForPelmoMarine = false;
+    }
+
+    void startValues_data()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::newRow("no brand") << QString();
+        QTest::newRow("Vexlocp") << QStringLiteral("Vexlocp");
+        QTest::newRow("Tarnock") << QStringLiteral("Tarnock");
+        QTest::newRow("PelmoMarine") << QStringLiteral("PelmoMarine");
+    }
+
+    void startValues()
+    {
+        QFETCH(QString, brand);
+        s_deployVexlocp = brand == QLatin1String("Vexlocp");
+        s_deployTarnock = brand == QLatin1String("Tarnock");
+        s_deployForPelmoMarine = brand == QLatin1String("PelmoMarine");
+
+        MainWindow w;
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Trelvix"));
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+
+        // Tabs: six remain, the first is shown, and the two unused pages are gone.
+        auto *tabs = child<QTabWidget>(&w, "tabWidget");
+        QCOMPARE(tabs->currentIndex(), 0);
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{"Serial", "Ethernet", "Output Settings", "Output Protocol", "Data", "Command Line"}));
+
+        auto *freq = child<QComboBox>(&w, "IMUfreqBox");
+        QCOMPARE(freq->currentIndex(), 0);
+        QCOMPARE(freq->currentText(), QStringLiteral("custom"));
+        QCOMPARE(freq->count(), 10);
+        QCOMPARE(freq->itemData(9).toInt(), 100);
+        auto *baud = child<QComboBox>(&w, "RS422BaudRateBox");
+        QCOMPARE(baud->count(), 9);
+        QCOMPARE(baud->currentText(), QStringLiteral("unknown"));
+        QCOMPARE(baud->itemData(5).toInt(), 115200);
+        QCOMPARE(child<QComboBox>(&w, "comboBoxPrt0Prtc")->itemText(0), QStringLiteral("Custom"));
+        QCOMPARE(child<QComboBox>(&w, "comboBoxEthProtocol")->itemText(0), QStringLiteral("BinaryData (ETH)"));
+
+        QCOMPARE(child<QLineEdit>(&w, "lineEditIMUUdpPort")->text(), QStringLiteral("8088"));
+        QCOMPARE(child<QLineEdit>(&w, "lineEditLocalUdpPort")->text(), QStringLiteral("8080"));
+        QVERIFY(!child<QLineEdit>(&w, "lineEditIMUIP4_0")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&w, "lineEditDstIP4_3")->text(), QStringLiteral("255"));
+
+        // Status strip and LEDs
+        QCOMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
+        QCOMPARE(child<QLabel>(&w, "labelEthernetStatus")->text(), QStringLiteral("Disconnected"));
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));
+        QVERIFY(sameImage(child<QLabel>(&w, "label_EthernetLed")->pixmap(), ":/images/red-led.png"));
+        QVERIFY(sameImage(child<QLabel>(&w, "labelLinkStatus")->pixmap(), ":/images/grey-led-off.png"));
+        QVERIFY(sameImage(child<QLabel>(&w, "labelActivePort232")->pixmap(), ":/images/grey-led-off.png"));
+        QVERIFY(child<QProgressBar>(&w, "progressBar")->isHidden());
+        QCOMPARE(child<QAction>(&w, "actionConnect")->toolTip(), QStringLiteral("Connect to serial port"));
+        QCOMPARE(child<QAction>(&w, "actionEthernetConnect")->toolTip(), QStringLiteral("Connect Ethernet"));
+        QVERIFY(!child<QAction>(&w, "action3D_Viewer")->isEnabled());
+        QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
+        QVERIFY(!child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
+        QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
+        QCOMPARE(w.linkRequest(), 0);
+
+        // The brand's logo
+        auto *logoBox = child<QGroupBox>(&w, "groupBoxLogo");
+        auto *logo = logoBox->findChild<QLabel *>(QStringLiteral("logo"));
+        if (brand == QLatin1String("PelmoMarine")) {
+            QVERIFY(logo);
+            QVERIFY(sameImage(logo->pixmap(), ":/images/Pelmo Marine logo.png"));
+            QVERIFY(!logoBox->isHidden());
+        } else {
+            QVERIFY(!logo);
+            QCOMPARE(logoBox->isHidden(), brand == QLatin1String("Tarnock"));
+        }
+
+        QCOMPARE(w.buildText(), QStringLiteral("<center>Build %1.%2-WIN</center>").arg(QT_VERSION_STR).arg(QT_POINTER_SIZE * 8));
+        QCOMPARE(w.userSettings()->DataDisplayFlag.size(), 16);
+        QCOMPARE(w.workerThread()->priority(), QThread::HighPriority);
+        QVERIFY(w.workerThread()->isRunning());
+        QCOMPARE(w.worker()->thread(), w.workerThread());
+
+        const QStringList log = eventLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
+    }
+
+    void displayFlagWidth_data()
+    {
+        QTest::addColumn<int>("storedBits");
+        QTest::addColumn<int>("expectedBits");
+        QTest::addColumn<bool>("bit2");
+        QTest::newRow("3 bits: replaced by 16 cleared") << 3 << 16 << false;
+        QTest::newRow("16 bits: kept") << 16 << 16 << true;
+        QTest::newRow("20 bits: kept") << 20 << 20 << true;
+    }
+
+    void displayFlagWidth()
+    {
+        QFETCH(int, storedBits);
+        QFETCH(int, expectedBits);
+        QFETCH(bool, bit2);
+        QBitArray bits(storedBits, true);
+        storeValue(QStringLiteral("DataDisplayFlag"), bits);
+
+        MainWindow w;
+        QCOMPARE(w.userSettings()->DataDisplayFlag.size(), expectedBits);
+        QCOMPARE(w.userSettings()->DataDisplayFlag.testBit(2), bit2);
+        QCOMPARE(w.chartDialog()->DataDisplayFlag, w.userSettings()->DataDisplayFlag);
+    }
+
+    // Configure, connect to the stand-in, a full read pass, disconnect.
+    void serialConnectReadPassDisconnect()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+
+        MainWindow w;
+        w.show();
+        auto *connectAction = child<QAction>(&w, "actionConnect");
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+
+        // The Configure exchange: the worker closes its port and asks for the
+        // settings dialog; Apply there reports the settings as applied.
+        QSignalSpy configured(&w, &MainWindow::signalConfigureSerialPortDone);
+        bool dialogSeen = false;
+        answerModal([&dialogSeen](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            if (!dialog)
+                return false;
+            dialogSeen = true;
+            child<QComboBox>(dialog, "baudRateBox")->setCurrentText(QStringLiteral("115200"));
+            child<QPushButton>(dialog, "applyButton")->click();
+            return true;
+        });
+        child<QAction>(&w, "actionConfigure")->trigger();
+        QTRY_COMPARE(configured.count(), 1);
+        QVERIFY(dialogSeen);
+        QCOMPARE(configured.first().first().toBool(), true);
+        QVERIFY(!w.settingsDialog()->settingsApplied);
+        QCOMPARE(w.userSettings()->portName, portNameOf(sensor));
+
+        QSignalSpy opened(&w, &MainWindow::signalOpenSerialPort);
+        connectAction->trigger();
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(w.linkRequest(), 2);
+        QVERIFY(connectAction->isChecked());
+        QVERIFY(!child<QAction>(&w, "actionConfigure")->isEnabled());
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Connected to ") + portNameOf(sensor)));
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/green-led.png"));
+        QCOMPARE(connectAction->toolTip(), QStringLiteral("Disconnect serial port"));
+
+        // The read pass: every get command once, in order, then the buttons come on.
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= GetCommands().size(), 15000);
+        QCOMPARE(sensor.receivedLines().mid(0, GetCommands().size()), GetCommands());
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 15000);
+        QVERIFY(child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
+        QTRY_VERIFY(!w.console()->toPlainText().isEmpty());
+        QVERIFY(hasLineStartingWith(eventLog(),
+                                    QStringLiteral("msg Info : From main : opening SerialPort : ") + portNameOf(sensor) + " @ "));
+
+        connectAction->trigger();
+        QVERIFY(!connectAction->isChecked());
+        QCOMPARE(w.linkRequest(), 0);
+        QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+        QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
+        QVERIFY(!w.console()->isEnabled());
+        QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
+        QVERIFY(hasLineStartingWith(eventLog(),
+                                    QStringLiteral("msg Info : From main : closing SerialPort : ") + portNameOf(sensor) + " @ "));
+        QTRY_VERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("linkRequest");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("no port name") << QString() << "Error" << "No Valid Port Name detected!." << 0
+                                      << "msg Error : From main : openSerialPort, portName not Valid @ ";
+        // The worker's own error box; the window keeps the request until disconnect.
+        QTest::newRow("port cannot be opened") << "pts/no-such-terminal" << "Error Message"
+                                               << "Port is Open by another thread or software!..." << 2
+                                               << "msg Info : From main : opening SerialPort : pts/no-such-terminal @ ";
+    }
+
+    void connectFailures()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, linkRequest);
+        QFETCH(QString, logLine);
+        if (!port.isEmpty())
+            g_ports = {SettingsDialog::portItem(port, QString(), QString(), QString(), QString(), 0, 0)};
+
+        MainWindow w;
+        w.show();
+        QCOMPARE(w.userSettings()->portName, port);
+        QSignalSpy opened(&w, &MainWindow::signalOpenSerialPort);
+        QString shownTitle, shownText;
+        answerMessageBox(&shownTitle, &shownText);
+        child<QAction>(&w, "actionConnect")->trigger();
+
+        QTRY_COMPARE(shownTitle, title);
+        QVERIFY2(shownText.endsWith(text), qPrintable(shownText));
+        QCOMPARE(opened.count(), port.isEmpty() ? 0 : 1);
+        QCOMPARE(w.linkRequest(), linkRequest);
+        QVERIFY(hasLineStartingWith(eventLog(), logLine));
+        if (port.isEmpty())
+            QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
+        else
+            QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+    }
+
+    // Switching Ethernet off first takes the serial link down in the window.
+    void ethernetSwitchOffClosesSerial()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Connected to ")));
+
+        QSignalSpy ethernet(&w, &MainWindow::signalEthernetConnectTriggered);
+        QSignalSpy closed(&w, &MainWindow::signalCloseSerialPort);
+        auto *ethernetAction = child<QAction>(&w, "actionEthernetConnect");
+        ethernetAction->setChecked(true); // as if it had been switched on
+        ethernetAction->trigger();
+
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(ethernet.count(), 1);
+        QCOMPARE(ethernet.first().at(0).toBool(), false);
+        QCOMPARE(ethernet.first().at(1).value<QHostAddress>(), QHostAddress(QHostAddress::Any));
+        QCOMPARE(ethernet.first().at(2).value<QHostAddress>(), QHostAddress(QHostAddress::Broadcast));
+        QVERIFY(!ethernetAction->isChecked());
+        QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
+        QCOMPARE(w.linkRequest(), 0);
+        QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+        QCOMPARE(child<QLabel>(&w, "labelEthernetStatus")->text(), QStringLiteral("Disconnected"));
+    }
+
+    void subnetWarningOnce()
+    {
+        MainWindow w;
+        w.show();
+        QString title, text;
+        answerMessageBox(&title, &text);
+        QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.0.0.7"), Q_ARG(QString, "192.168.1.20"),
+                                  Q_ARG(QString, "255.255.255.0"));
+        QCOMPARE(title, QStringLiteral("Network Configuration"));
+        QVERIFY(text.startsWith(QStringLiteral("Subnet mismatch detected!\n\nSensor IP: 10.0.0.7\nAdapter IP: 192.168.1.20 / 255.255.255.0\n\n")));
+
+        // Later reports show nothing: the call returns without a modal run.
+        QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.0.0.7"), Q_ARG(QString, "192.168.1.20"),
+                                  Q_ARG(QString, "255.255.255.0"));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // A folder where the log cannot be written: the lines go to the user's
+    // application data instead of being lost.
+    void eventLogFallback()
+    {
+        QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MainWindow::setEventLogDirectory(blocker.fileName());
+        {
+            MainWindow w;
+            QCOMPARE(w.eventLogPath(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                           + QStringLiteral("/errorLogger.txt"));
+            QVERIFY(w.eventLogPath().startsWith(m_dir.path()));
+            w.errorLoggerWrite("msg Info : From main : a line");
+            QFile log(w.eventLogPath());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = log.readAll().split('\n');
+            QVERIFY(lines.at(0).startsWith("msg Info : statrt debug data Logging @ "));
+            QVERIFY(lines.at(1).startsWith("msg Info : From main : a line @ "));
+        }
+        MainWindow::setEventLogDirectory(m_dir.path());
+    }
+
+    // Auto Detect in the settings dialog, the scan over the stand-in's
+    // terminal, and the choice dialog: a double click stores and opens the
+    // port, closing the dialog leaves everything disconnected.
+    void autoDetect_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("double click") << true;
+        QTest::newRow("closed without choice") << false;
+    }
+
+    void autoDetect()
+    {
+        QFETCH(bool, choose);
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setAnswerBaud(9600); // the second rate of the scan
+        g_ports = {portItemOf(sensor)};
+
+        MainWindow w;
+        w.show();
+        QCOMPARE(w.userSettings()->baudRate, 115200);
+
+        QSignalSpy configured(&w, &MainWindow::signalConfigureSerialPortDone);
+        answerModal([](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            if (!dialog)
+                return false;
+            child<QPushButton>(dialog, "pushButtonAutoDetect")->click();
+            return true;
+        });
+        QString listed, label;
+        int rows = 0;
+        bool progressShown = false;
+        answerModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<DialogAutoDetect *>(modal);
+            if (!dialog)
+                return false;
+            rows = dialog->listWidgetComPorts->count();
+            listed = dialog->listWidgetComPorts->item(0)->text();
+            progressShown = !child<QProgressBar>(&w, "progressBar")->isHidden();
+            label = dialog->labelDetectStatus->text();
+            if (choose) {
+                QListWidget *list = dialog->listWidgetComPorts;
+                const QPoint centre = list->visualItemRect(list->item(0)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+            } else {
+                dialog->close();
+            }
+            return true;
+        });
+
+        child<QAction>(&w, "actionConfigure")->trigger();
+        QTRY_COMPARE(configured.count(), 1);
+        QCOMPARE(configured.first().first().toBool(), false);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 30000);
+        QCOMPARE(rows, 1);
+        QVERIFY(progressShown); // the scan's progress stood in place of the status text
+        QCOMPARE(listed, QStringLiteral("Port: %1 , Baud Rate: 9600").arg(portNameOf(sensor)));
+        QVERIFY2(label.contains(QRegularExpression(QStringLiteral("Time elapsed : \\d+ Sec$"))), qPrintable(label));
+        QVERIFY(child<QProgressBar>(&w, "progressBar")->isHidden());
+        QVERIFY(!child<QLabel>(&w, "labelSerialPortStatus")->isHidden());
+
+        if (choose) {
+            QCOMPARE(w.autoDetectDialog()->chosenRow, 0);
+            QCOMPARE(w.userSettings()->portName, portNameOf(sensor));
+            QCOMPARE(w.userSettings()->baudRate, 9600);
+            QCOMPARE(stored(QStringLiteral("baudRate")).toInt(), 9600);
+            QCOMPARE(stored(QStringLiteral("portName")).toString(), portNameOf(sensor));
+            QCOMPARE(w.linkRequest(), 2);
+            QTRY_VERIFY(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
+            QTRY_COMPARE(sensor.lineSpeed(), 9600);
+        } else {
+            QCOMPARE(w.autoDetectDialog()->chosenRow, -1);
+            QCOMPARE(w.linkRequest(), 0);
+            QCOMPARE(w.userSettings()->baudRate, 115200);
+            QCOMPARE(stored(QStringLiteral("baudRate")).toInt(), 115200);
+            QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        }
+    }
+
+    // Closing stores the settings and the curve choice, stops the worker in
+    // its thread, and the destructor ends the thread and the event log.
+    void closeSavesStopsAndLogs()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+
+        auto w = std::make_unique<MainWindow>();
+        w->show();
+        child<QAction>(w.get(), "actionConnect")->trigger();
+        QTRY_VERIFY(child<QLabel>(w.get(), "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
+
+        w->chartDialog()->DataDisplayFlag.setBit(5);
+        Worker *worker = w->worker();
+        QPointer<QThread> thread = w->workerThread();
+        QSignalSpy finished(thread.data(), &QThread::finished);
+
+        QVERIFY(w->close());
+        QCOMPARE(stored(QStringLiteral("DataDisplayFlag")).toBitArray().testBit(5), true);
+        QCOMPARE(stored(QStringLiteral("portName")).toString(), portNameOf(sensor));
+        // The stop request reaches the worker in its own thread.
+        QTRY_COMPARE(child<QLabel>(w.get(), "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
+        bool serialOpen = true;
+        QMetaObject::invokeMethod(
+            worker, [&] { serialOpen = worker->isSerialConnected(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!serialOpen);
+
+        w.reset();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(thread.isNull());
+
+        const QStringList log = eventLog();
+        QVERIFY(log.size() >= 3);
+        QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
+        QVERIFY(hasLineStartingWith(log, QStringLiteral("msg Info : From main : closeEvent  @ ")));
+        QVERIFY(log.last().startsWith(QStringLiteral("msg Info : From main : logger_file.close @ ")));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
