@@ -2,24 +2,12 @@
 // written on a pseudo-terminal and read by the worker's receive path.
 #include "standinsensor.h"
 #include "worker.h"
+#include "workerfixture.h"
 
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-UserSettingsType portSettings(const QString &portName)
-{
-    UserSettingsType s;
-    s.portName = portName;
-    s.baudRate = 115200;
-    s.dataBits = QSerialPort::Data8;
-    s.parity = QSerialPort::NoParity;
-    s.stopBits = QSerialPort::OneStop;
-    s.flowControl = QSerialPort::NoFlowControl;
-    return s;
-}
 
 QString octets(const QList<QByteArray> &parts)
 {
@@ -310,7 +298,7 @@ void TestAnswerParser::answers()
 
     s_deployForPelmoMarine = pelmoBrand;
     ParserRecorder recorder(m_worker);
-    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
 
     m_sensor->sendRaw(lines + kSentinel);

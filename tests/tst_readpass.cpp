@@ -3,33 +3,12 @@
 // answer reaches the signals that carry it to the window.
 #include "standinsensor.h"
 #include "worker.h"
+#include "workerfixture.h"
 
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StandinSensor::AnswerMode)
-
-namespace {
-
-UserSettingsType portSettings(const QString &portName)
-{
-    UserSettingsType s;
-    s.portName = portName;
-    s.baudRate = 115200;
-    s.dataBits = QSerialPort::Data8;
-    s.parity = QSerialPort::NoParity;
-    s.stopBits = QSerialPort::OneStop;
-    s.flowControl = QSerialPort::NoFlowControl;
-    return s;
-}
-
-QList<QByteArray> getCommandLines()
-{
-    return GetCommands();
-}
-
-} // namespace
 
 class TestReadPass : public QObject
 {
@@ -123,7 +102,7 @@ void TestReadPass::wholePass()
     connect(m_worker, &Worker::signalClearAllSetFalgs, this, [&] { ending << QStringLiteral("clear"); });
     connect(m_worker, &Worker::signalReadUserSettingsDone, this, [&] { ending << QStringLiteral("done"); });
 
-    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
     QTRY_VERIFY_WITH_TIMEOUT(ending.contains(QLatin1String("done")), 15000);
     QCOMPARE(ending, (QStringList{"buttons:0", "buttons:1", "clear", "done"}));
@@ -131,7 +110,7 @@ void TestReadPass::wholePass()
     // The pass ends when its last command goes out; wait for the last answer.
     QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
 
-    QCOMPARE(m_sensor->receivedLines(), getCommandLines());
+    QCOMPARE(m_sensor->receivedLines(), GetCommands());
 
     const FactorySettingsT &id = m_worker->factorySettings();
     QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
@@ -225,12 +204,12 @@ void TestReadPass::passRepeatsUntilIdentityKnown()
 
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     QSignalSpy cleared(m_worker, &Worker::signalClearAllSetFalgs);
-    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
 
     // Past the end of the first pass: it starts over with the first command.
     const int passLength = int(GetCommands().size());
     QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() > passLength + 2, 15000);
-    QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), getCommandLines().mid(0, 3));
+    QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), GetCommands().mid(0, 3));
     QVERIFY(m_worker->readFlag());
     QCOMPARE(done.size(), 0);
     QCOMPARE(cleared.size(), 0);

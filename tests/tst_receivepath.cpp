@@ -4,6 +4,7 @@
 #include "frames.h"
 #include "standinsensor.h"
 #include "worker.h"
+#include "workerfixture.h"
 
 #include <QFile>
 #include <QSerialPort>
@@ -66,18 +67,6 @@ QByteArray binaryFrame(float roll)
     return standin::buildBinaryDataFrame(values);
 }
 
-UserSettingsType portSettings(const QString &portName)
-{
-    UserSettingsType s;
-    s.portName = portName;
-    s.baudRate = 115200;
-    s.stringBaudRate = QStringLiteral("115200");
-    s.dataBits = QSerialPort::Data8;
-    s.parity = QSerialPort::NoParity;
-    s.stopBits = QSerialPort::OneStop;
-    s.flowControl = QSerialPort::NoFlowControl;
-    return s;
-}
 
 } // namespace
 
@@ -110,6 +99,7 @@ private Q_SLOTS:
     void bareCrLfRecordsPortOnceDuringDetection();
     void haltSilencesConsoleOnly();
     void activePortWithoutRecord();
+    void silenceRearmsReadPass();
 
 private:
     // Opens the worker on the stand-in and waits until the read pass is over
@@ -138,7 +128,7 @@ void TestReceivePath::cleanup()
 void TestReceivePath::openAfterReadPass()
 {
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
-    m_worker->openSerialPort(portSettings(m_sensor->portName()));
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
     QVERIFY(done.wait(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!m_worker->factorySettings().appv.isEmpty(), 5000);
@@ -556,6 +546,34 @@ void TestReceivePath::activePortWithoutRecord()
     QVERIFY(freq.wait(5000));
     QCOMPARE(hex.size(), 0);
     QCOMPARE(display.size(), 0);
+}
+
+// More than 100 serial ticks without a read: the next read arms the pass
+// again. The ticks are counted out with passes that write nothing (halted),
+// each of which ends after one tick per get command.
+void TestReceivePath::silenceRearmsReadPass()
+{
+    openAfterReadPass();
+    m_worker->consoleHalt(true);
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    const auto silentTicks = [&](int passes) {
+        for (int i = 0; i < passes; ++i) {
+            m_worker->readUserSettings();
+            QVERIFY(done.wait(10000));
+        }
+    };
+
+    silentTicks(1); // 27 ticks
+    m_sensor->sendRaw("$frq#1\r\n");
+    QVERIFY(freq.wait(5000));
+    QVERIFY(!m_worker->readFlag());
+
+    silentTicks(4); // 108 ticks
+    QVERIFY(!m_worker->readFlag());
+    m_sensor->sendRaw("$frq#2\r\n");
+    QVERIFY(freq.wait(5000));
+    QVERIFY(m_worker->readFlag());
 }
 
 QTEST_GUILESS_MAIN(TestReceivePath)
