@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -457,6 +458,47 @@ private Q_SLOTS:
             QVERIFY(lines.at(1).startsWith("msg Info : From main : a line @ "));
         }
         MainWindow::setEventLogDirectory(m_dir.path());
+    }
+
+    // The console colours answers green and device errors red (none while
+    // autodetecting), keeps 64 lines, and shows nothing while halted.
+    void console()
+    {
+        Console console;
+        QCOMPARE(console.palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(console.palette().color(QPalette::Text), QColor(Qt::yellow));
+        QVERIFY(console.isReadOnly());
+
+        auto colourOf = [&console](const QString &text) {
+            for (QTextBlock b = console.document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().text().contains(text))
+                        return it.fragment().charFormat().foreground().color();
+            return QColor();
+        };
+        console.displayData("$srn#XJV1\n", Console::Answer, false);
+        console.displayData("probe error\n", Console::DeviceError, true);
+        console.displayData("bad command error\n", Console::DeviceError, false);
+        console.displayData("$PRDID,1,2,3\n", Console::OutputData, false);
+        console.displayData("unknown kind\n", 9, false);
+        QCOMPARE(colourOf("$srn#XJV1"), QColor(Qt::green));
+        QCOMPARE(colourOf("bad command error"), QColor(Qt::red));
+        QCOMPARE(colourOf("$PRDID"), QColor(Qt::yellow));
+        QVERIFY(!console.toPlainText().contains(QStringLiteral("probe error")));
+        QVERIFY(!console.toPlainText().contains(QStringLiteral("unknown kind")));
+
+        for (int i = 0; i < 100; ++i)
+            console.displayData(QByteArray("line ") + QByteArray::number(i) + '\n', Console::OutputData, false);
+        QCOMPARE(console.document()->blockCount(), Console::MaximumBlocks);
+        QVERIFY(!console.toPlainText().contains(QStringLiteral("line 36\n")));
+        QVERIFY(console.toPlainText().contains(QStringLiteral("line 37\n")));
+
+        console.setHalt(true);
+        console.displayData("while halted\n", Console::Answer, false);
+        QVERIFY(!console.toPlainText().contains(QStringLiteral("while halted")));
+        console.clear();
+        QVERIFY(console.isHalted());
+        QVERIFY(console.toPlainText().isEmpty());
     }
 
     // Auto Detect in the settings dialog, the scan over the stand-in's
