@@ -2,6 +2,7 @@
 // frames per second on one core. "Cut" runs the framing and decoding functions
 // alone; "Worker" runs the worker's whole receive path on the same bytes.
 #include "decode.h"
+#include "frames.h"
 #include "framing.h"
 #include "worker.h"
 
@@ -10,92 +11,36 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
 
-enum class Proto { BinaryData, EM3000, TSS1, Custom };
+using standin::Protocol;
 
-// Device protocol word of each benchmarked protocol; the Custom layout selects
-// all thirteen fields.
-QByteArray protocolWord(Proto p)
+// The Custom layout selects all thirteen fields.
+const QByteArray CustomFormat("\xFF\xF8\x00\x00", 4);
+const QByteArray CustomHeader("$PVXL");
+
+// The device's protocol word of a protocol.
+QByteArray protocolWord(Protocol p)
 {
-    switch (p) {
-    case Proto::BinaryData: return QByteArray("\x00\x00\x00\x12", 4);
-    case Proto::EM3000: return QByteArray("\x00\x00\x00\x0E", 4);
-    case Proto::TSS1: return QByteArray("\x00\x00\x00\x03", 4);
-    case Proto::Custom: return QByteArray("\xFF\xF8\x00\x00", 4);
-    }
-    return QByteArray();
+    if (p == Protocol::Custom)
+        return CustomFormat;
+    QByteArray word(4, '\0');
+    qToBigEndian(standin::protocolValue(p), word.data());
+    return word;
 }
 
-// One frame or line of sample n, with values that change from frame to frame.
-QByteArray buildFrame(Proto p, int n)
+// One frame or line of sample n of the stand-in's motion, at 100 samples/s.
+QByteArray buildFrame(Protocol p, int n)
 {
-    const double t = n * 0.01;
-    const double roll = 10.0 * std::sin(t), pitch = 5.0 * std::cos(t), yaw = std::fmod(n * 0.1, 360.0);
-    const double heave = 0.5 * std::sin(0.3 * t);
-    switch (p) {
-    case Proto::BinaryData: {
-        QByteArray data(framing::BinaryDataFrameSize - framing::BinaryDataMarkerSize - 1, '\0');
-        float values[18] = {};
-        values[0] = float(roll);
-        values[1] = float(pitch);
-        values[2] = float(yaw);
-        values[3] = 0.1f;
-        values[4] = -0.2f;
-        values[5] = 0.3f;
-        values[11] = float(heave);
-        values[14] = 0.02f;
-        values[15] = 0.01f;
-        values[16] = -0.02f;
-        values[17] = 9.81f;
-        char check = 0;
-        for (int i = 0; i < 18; ++i) {
-            quint32 bits;
-            std::memcpy(&bits, &values[i], sizeof bits);
-            qToBigEndian(bits, data.data() + 4 * i);
-        }
-        for (char c : data)
-            check ^= c;
-        return framing::binaryDataMarker() + data + check;
-    }
-    case Proto::EM3000: {
-        QByteArray frame("\x90\x90", 2);
-        frame.resize(10);
-        qToLittleEndian<qint16>(qint16(roll * 100), frame.data() + 2);
-        qToLittleEndian<qint16>(qint16(pitch * 100), frame.data() + 4);
-        qToLittleEndian<qint16>(qint16(heave * 100), frame.data() + 6);
-        qToLittleEndian<quint16>(quint16(yaw * 100), frame.data() + 8);
-        return frame;
-    }
-    case Proto::TSS1: {
-        auto signedField = [](double v) {
-            const int h = qRound(v * 100);
-            return QByteArray(h < 0 ? "-" : " ") + QByteArray::number(qAbs(h)).rightJustified(4, '0');
-        };
-        return ":00FFE3 " + signedField(heave) + 'U' + signedField(roll) + ' ' + signedField(pitch) + "\r\n";
-    }
-    case Proto::Custom: {
-        QByteArray line("$PVXL");
-        const double fields[13] = {roll, pitch, yaw, 0.1, -0.2, 0.3, heave, 0.02, 0.01, -0.02, 9.81, double(n), 42};
-        for (int i = 0; i < 13; ++i) {
-            if (i)
-                line += ',';
-            if (fields[i] >= 0)
-                line += '+';
-            line += QByteArray::number(fields[i], 'f', 2);
-        }
-        return line + "\r\n";
-    }
-    }
-    return QByteArray();
+    const double t = n / 100.0;
+    return standin::buildSampleFrame(p, standin::motionAt(t), quint32(n), t, CustomFormat, CustomHeader);
 }
 
 // framesPerRead frames as one read of the serial port; reads cycle through
 // 64 distinct samples.
-QList<QByteArray> buildReads(Proto p, int framesPerRead)
+QList<QByteArray> buildReads(Protocol p, int framesPerRead)
 {
     QList<QByteArray> reads;
     int n = 0;
@@ -109,7 +54,7 @@ QList<QByteArray> buildReads(Proto p, int framesPerRead)
 }
 
 // Framing and decoding functions alone, the way the worker strings them.
-void BM_Cut(benchmark::State &state, Proto p)
+void BM_Cut(benchmark::State &state, Protocol p)
 {
     const int framesPerRead = int(state.range(0));
     const QList<QByteArray> reads = buildReads(p, framesPerRead);
@@ -156,14 +101,14 @@ void BM_Cut(benchmark::State &state, Proto p)
 }
 
 // The worker's own receive path: buffer, framing, line dispatch, decoders.
-void BM_Worker(benchmark::State &state, Proto p)
+void BM_Worker(benchmark::State &state, Protocol p)
 {
     const int framesPerRead = int(state.range(0));
     const QList<QByteArray> reads = buildReads(p, framesPerRead);
 
     Worker worker;
     worker.consoleHalt(true); // the console is not what is measured
-    worker.getProtocolFormat(protocolWord(p), QStringLiteral("$PVXL"), 0);
+    worker.getProtocolFormat(protocolWord(p), QString::fromLatin1(CustomHeader), 0);
     worker.setReadFlagForTest(false);
 
     worker.receiveSerialBytes(reads.at(0));
@@ -177,15 +122,10 @@ void BM_Worker(benchmark::State &state, Proto p)
 
 void registerAll()
 {
-    const std::pair<const char *, Proto> protocols[] = {
-        {"BinaryData", Proto::BinaryData},
-        {"EM3000", Proto::EM3000},
-        {"TSS1", Proto::TSS1},
-        {"Custom", Proto::Custom},
-    };
-    for (const auto &[name, p] : protocols) {
-        benchmark::RegisterBenchmark((std::string("Cut/") + name).c_str(), BM_Cut, p)->Arg(1)->Arg(16);
-        benchmark::RegisterBenchmark((std::string("Worker/") + name).c_str(), BM_Worker, p)->Arg(1)->Arg(16);
+    for (Protocol p : {Protocol::BinaryData, Protocol::EM3000, Protocol::TSS1, Protocol::Custom}) {
+        const std::string name = standin::protocolName(p).toStdString();
+        benchmark::RegisterBenchmark(("Cut/" + name).c_str(), BM_Cut, p)->Arg(1)->Arg(16);
+        benchmark::RegisterBenchmark(("Worker/" + name).c_str(), BM_Worker, p)->Arg(1)->Arg(16);
     }
 }
 
