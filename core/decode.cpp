@@ -106,7 +106,7 @@ bool decodeEm(uint8_t value, const QByteArray &frame, OutputDataType &sample, ui
     if (frame.size() < 10 || uchar(frame.at(0)) != first || uchar(frame.at(1)) != 0x90)
         return false;
     const uchar *p = bytesOf(frame);
-    // Hundredths, scaled in single precision as the sensor's own tools do.
+    // Hundredths, scaled in single precision (a yaw of 655.35 shows as 655.3).
     const float roll = qFromLittleEndian<qint16>(p + 2) / 100.0f;
     const float pitch = qFromLittleEndian<qint16>(p + 4) / 100.0f;
     const float heave = qFromLittleEndian<qint16>(p + 6) / 100.0f;
