@@ -76,7 +76,7 @@ void BM_Cut(benchmark::State &state, Protocol p)
             for (const framing::Piece &piece : framing::cutFrames(buffer, value)) {
                 if (piece.kind != framing::Piece::Frame)
                     continue;
-                if (value == framing::BinaryData) {
+                if (value == ProtoBinaryData) {
                     const QByteArray rest = piece.bytes.mid(framing::BinaryDataMarkerSize);
                     if (verifyNEMAChecksum(rest, 0))
                         decodeFrame(uint8_t(value), rest, false, sample, dataFlg);

@@ -5,6 +5,7 @@
 #define TRELVIX_DECODE_H
 
 #include "common.h"
+#include "protocolvalue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,24 +14,6 @@
 #include <cstdint>
 
 // Protocol values of the device's protocol word.
-enum ProtocolValue : uint8_t {
-    ProtoBinaryDataEth = 0,
-    ProtoRawData = 1,
-    ProtoTSS1 = 3,
-    ProtoUPX = 4,
-    ProtoTSS3 = 5,
-    ProtoTOG = 6,
-    ProtoISH = 7,
-    ProtoEulerL = 8,
-    ProtoEulerB = 9,
-    ProtoEM1000 = 13,
-    ProtoEM3000 = 14,
-    ProtoPRDID = 15,
-    ProtoRawDataFull = 16,
-    ProtoBinaryData = 18,
-    ProtoPSXN10 = 19,
-    ProtoFansweep = 21
-};
 
 // Values above this one select the Custom text layout.
 constexpr uint32_t LastPredefinedProtocol = 21;

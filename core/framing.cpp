@@ -136,12 +136,12 @@ LineKind classifyLine(const QByteArray &line)
 bool isFramedProtocol(uint32_t value)
 {
     switch (value) {
-    case EulerL:
-    case EulerB:
-    case EM1000:
-    case EM3000:
-    case BinaryData:
-    case Fansweep:
+    case ProtoEulerL:
+    case ProtoEulerB:
+    case ProtoEM1000:
+    case ProtoEM3000:
+    case ProtoBinaryData:
+    case ProtoFansweep:
         return true;
     default:
         return false;
@@ -171,20 +171,20 @@ QList<Piece> cutFrames(QByteArray &buffer, uint32_t value)
     QList<Piece> pieces;
     int pos = 0;
     switch (value) {
-    case BinaryData:
+    case ProtoBinaryData:
         cutBinaryData(buffer, pos, pieces);
         break;
-    case EulerL:
-    case EulerB:
+    case ProtoEulerL:
+    case ProtoEulerB:
         cutEuler(buffer, pos, pieces);
         break;
-    case EM1000:
+    case ProtoEM1000:
         cutEm(buffer, pos, kEm1000Header, pieces);
         break;
-    case EM3000:
+    case ProtoEM3000:
         cutEm(buffer, pos, kEm3000Header, pieces);
         break;
-    case Fansweep:
+    case ProtoFansweep:
         cutFansweep(buffer, pos, pieces);
         break;
     default:
@@ -197,16 +197,16 @@ QList<Piece> cutFrames(QByteArray &buffer, uint32_t value)
 int pendingFrameStart(const QByteArray &buffer, uint32_t value)
 {
     switch (value) {
-    case BinaryData:
+    case ProtoBinaryData:
         return buffer.indexOf(binaryDataMarker());
-    case EulerL:
-    case EulerB:
+    case ProtoEulerL:
+    case ProtoEulerB:
         return buffer.indexOf(kEulerHeader);
-    case EM1000:
+    case ProtoEM1000:
         return buffer.indexOf(kEm1000Header);
-    case EM3000:
+    case ProtoEM3000:
         return buffer.indexOf(kEm3000Header);
-    case Fansweep:
+    case ProtoFansweep:
         return buffer.indexOf(kFansweepMark);
     default:
         return -1;

@@ -4,6 +4,8 @@
 #ifndef TRELVIX_FRAMING_H
 #define TRELVIX_FRAMING_H
 
+#include "protocolvalue.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -22,15 +24,6 @@ constexpr int FansweepFrameSize = 9;
 // Two header bytes and four 16-bit values: the shortest frame the EM decoder takes.
 constexpr int EmMinFrameSize = 10;
 
-// Protocol values whose output arrives as binary frames on the serial line.
-enum ProtocolValue : uint32_t {
-    EulerL = 8,
-    EulerB = 9,
-    EM1000 = 13,
-    EM3000 = 14,
-    BinaryData = 18,
-    Fansweep = 21,
-};
 
 const QByteArray &binaryDataMarker();
 

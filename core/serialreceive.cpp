@@ -102,8 +102,8 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             return;
         // Frames of these protocols are cut by processNoneAsciiLine, never as lines.
         const uint32_t value = record->value;
-        if (value == framing::EulerL || value == framing::EulerB || value == framing::BinaryData
-            || value == framing::Fansweep)
+        if (value == ProtoEulerL || value == ProtoEulerB || value == ProtoBinaryData
+            || value == ProtoFansweep)
             return;
         processOutputData(line);
         emitSampleIfAllowed(port);
@@ -136,11 +136,11 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
     if (!m_halt)
         Q_EMIT m_consoleInsertPlainText(frame.toHex().toUpper() + "\r\n");
 
-    if (value == framing::BinaryData) {
+    if (value == ProtoBinaryData) {
         const QByteArray rest = frame.mid(framing::BinaryDataMarkerSize);
         if (!verifyNEMAChecksum(rest, 0))
             return;
-        processPredefinedProtocols(framing::BinaryData, rest);
+        processPredefinedProtocols(ProtoBinaryData, rest);
     } else {
         processPredefinedProtocols(static_cast<uint8_t>(value), frame);
     }

@@ -51,18 +51,18 @@ void checkFraming(QByteArray buffer, uint32_t value)
             continue;
         }
         switch (value) {
-        case framing::BinaryData:
+        case ProtoBinaryData:
             require(p.bytes.size() == framing::BinaryDataFrameSize && p.bytes.startsWith(framing::binaryDataMarker()));
             break;
-        case framing::EulerL:
-        case framing::EulerB:
+        case ProtoEulerL:
+        case ProtoEulerB:
             require(p.bytes.size() == framing::EulerFrameSize);
             break;
-        case framing::EM1000:
-        case framing::EM3000:
+        case ProtoEM1000:
+        case ProtoEM3000:
             require(p.bytes.size() >= framing::EmMinFrameSize);
             break;
-        case framing::Fansweep:
+        case ProtoFansweep:
             require(p.bytes.size() == framing::FansweepFrameSize && p.bytes.at(0) == 0x10 && p.bytes.at(8) == 0x10);
             break;
         default:
