@@ -58,6 +58,7 @@ QString MainWindow::eventLogDirectory()
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    factorysettings.serialNr = QStringLiteral("__ __ __ __");
     ui = new Ui_MainWindow;
     m_console = new Console(nullptr);
     m_displayInterval = 100;
@@ -316,13 +317,16 @@ void MainWindow::openEventLog()
     if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         // The program's folder is often read-only once installed: keep the log
         // in the user's application data instead of losing every line.
+        qDebug() << "Error : Cannot save file : " << logger_file.fileName() << logger_file.errorString();
         const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        QDir().mkpath(fallback);
+        if (fallback.isEmpty() || !QDir().mkpath(fallback))
+            return;
         logger_file.setFileName(fallback + QStringLiteral("/errorLogger.txt"));
         if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             qDebug() << "Error : Cannot save file : " << logger_file.errorString();
             return;
         }
+        qDebug() << "$Event log kept in#" << logger_file.fileName();
     }
     logger_file.write("msg Info : statrt debug data Logging @ "
                       + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit() + "\r\n");

@@ -55,6 +55,8 @@ public:
     Console *console() const { return m_console; }
     UserSettingsType *userSettings() const { return m_settings; }
     int linkRequest() const { return connectionMode; }
+    const eCompass &compassWindow() const { return m_compass; }
+    const AttitudeMeter &attitudeWindow() const { return m_attitude; }
     const QString &buildText() const { return m_buildText; }
 
     void setupStatusGroupBox();
@@ -82,6 +84,8 @@ public:
     void ApplyChangesIMU(int initial);
     void ApplyProtocolChanges();
     void ApplyEthernetSettings(uint tab);
+    // Test hook: the link state as the connection actions would leave it.
+    void setLinkRequestForTest(int mode) { connectionMode = mode; }
 
 Q_SIGNALS:
     void signalSendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);
@@ -220,6 +224,7 @@ protected:
 private:
     void makeConnections();
     void openEventLog();
+    void reportDataLogFailure(const QString &failure);
 
     // Status strip
     QGridLayout *gridLayoutStatusGrpBox = nullptr;
@@ -242,6 +247,7 @@ private:
     int connectionMode = 0; // 0 none, 1 Ethernet, 2 serial (bitwise)
     QFile logger_file;
     bool m_logging = false;
+    QString m_dataLogFailure; // the worker's reason why the last data log could not be opened
     QString m_buildText;
 
     Ui_MainWindow *ui = nullptr;
@@ -274,11 +280,14 @@ private:
     bool xGaussChanged = false;
     bool yGaussChanged = false;
     bool zGaussChanged = false;
-    OutputProtocolType m_portRecord[4];
+    static OutputProtocolType zeroedProtocolRecord();
+    OutputProtocolType m_portRecord[4] = {zeroedProtocolRecord(), zeroedProtocolRecord(), zeroedProtocolRecord(),
+                                          zeroedProtocolRecord()};
     uint8_t m_activePortId = 0;
     bool m_activePortValid = false;
     uint8_t m_currentFormat[4] = {0, 0, 0, 0};
-    OutputProtocolType m_ethRecord;
+    OutputProtocolType m_ethRecord = zeroedProtocolRecord();
+    uint32_t m_datagramCounter = 0; // settings datagrams built so far
 
     QList<QPixmap> m_ledFrames;
 };

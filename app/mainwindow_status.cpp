@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace {
 
 // Picks the LED image and action tooltip for a status text.
@@ -135,8 +137,14 @@ void MainWindow::actionsSetCheckedSlot(bool on, int mask)
         action->setChecked(on);
 }
 
+// The worker's report that a data log file could not be opened; the reason
+// is kept for the message the user gets with its answer.
+static const char dataLogOpenFailure[] = "msg Error : Worker : startDataLogging : cannot open ";
+
 void MainWindow::errorLoggerWrite(QByteArray message)
 {
+    if (message.startsWith(dataLogOpenFailure))
+        m_dataLogFailure = QString::fromUtf8(message.mid(int(sizeof dataLogOpenFailure) - 1));
     if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         qDebug() << "Error : Cannot save file : " << logger_file.errorString();
         return;
@@ -151,6 +159,12 @@ void MainWindow::timerEvent(QTimerEvent *event)
     rotateLabel();
 }
 
+// The green file name that the active link's status text carries while logging.
+static QString dataLogSuffix(const QString &fileName)
+{
+    return MainWindow::tr("<font color=green> , %1</font>").arg(QFileInfo(fileName).fileName());
+}
+
 void MainWindow::rotateLabel()
 {
     static int ticks = 0;
@@ -162,8 +176,6 @@ void MainWindow::rotateLabel()
         return;
     ticks = 0;
 
-    const QString name = QFileInfo(m_settings->fileName).fileName();
-    const QString suffix = tr("<font color=green> , %1</font>").arg(name);
     QLabel *led = nullptr;
     QLabel *status = nullptr;
     if (connectionMode & 2) {
@@ -172,13 +184,13 @@ void MainWindow::rotateLabel()
     } else if (connectionMode & 1) {
         led = label_EthernetLed;
         status = labelEthernetStatus;
-    }
-    if (!led)
+    } else {
         return;
+    }
     led->setPixmap(m_ledFrames.at(frame % m_ledFrames.size()));
     ++frame;
-    if (!status->text().contains(name))
-        status->setText(status->text() + suffix);
+    if (!status->text().contains(QFileInfo(m_settings->fileName).fileName()))
+        status->setText(status->text() + dataLogSuffix(m_settings->fileName));
 }
 
 void MainWindow::dataCapturingStatus(bool on)
@@ -186,15 +198,35 @@ void MainWindow::dataCapturingStatus(bool on)
     m_logging = on;
     ui->actionSelectFile->setEnabled(!on);
 
-    const QString name = QFileInfo(m_settings->fileName).fileName();
-    const QString suffix = tr("<font color=green> , %1</font>").arg(name);
     QLabel *status = (connectionMode & 2) ? labelSerialPortStatus : (connectionMode & 1) ? labelEthernetStatus : nullptr;
-    if (!status)
-        return;
-    if (on)
-        status->setText(status->text() + suffix);
-    else
-        status->setText(status->text().remove(suffix));
+    if (status) {
+        const QString suffix = dataLogSuffix(m_settings->fileName);
+        status->setText(on ? status->text() + suffix : status->text().remove(suffix));
+    }
+
+    // A refused start: the action must not go on claiming that data are recorded.
+    const QString failure = std::exchange(m_dataLogFailure, QString());
+    if (!on && ui->actionDataLogging->isChecked()) {
+        ui->actionDataLogging->setChecked(false);
+        ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));
+        reportDataLogFailure(failure);
+    }
+}
+
+// failure: "<file> : <reason>" as the worker reported it, or empty.
+void MainWindow::reportDataLogFailure(const QString &failure)
+{
+    const QString &file = m_settings->fileName;
+    QString reason = failure;
+    if (reason.startsWith(file + QStringLiteral(" : ")))
+        reason.remove(0, file.size() + 3);
+    if (failure.isEmpty()) {
+        reason = tr("unknown error");
+        errorLoggerWrite("msg Error : From main : data capturing not started : " + file.toLatin1());
+    }
+    QMessageBox::warning(this, tr("Warning"),
+                         tr("Data logging is off: the file %1 cannot be opened (%2).").arg(file, reason),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::on_actionSelectFile_triggered()

@@ -374,6 +374,7 @@ void StandinSensor::onWritable()
     while (!m_out.isEmpty()) {
         const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
         if (n > 0) {
+            emit bytesSent(m_out.left(int(n)));
             m_out.remove(0, int(n));
         } else if (n < 0 && errno == EINTR) {
             continue;

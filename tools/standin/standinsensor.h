@@ -111,6 +111,8 @@ public:
 
 signals:
     void lineReceived(QByteArray line);
+    // Bytes that have gone onto the terminal, in order, as each write took them.
+    void bytesSent(QByteArray bytes);
 
 private:
     struct ScheduledWrite

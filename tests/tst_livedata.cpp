@@ -1,0 +1,704 @@
+// The main window's live side against the worker thread and the stand-in
+// sensor on a pseudo-terminal: the read-outs and instrument values per
+// sample, the console under a real stream, halt and the command line, the
+// status strip, the event log of a whole run, and data logging byte for byte.
+#include "common.h"
+#include "console.h"
+#include "frames.h"
+#include "mainwindow.h"
+#include "settingsdialog.h"
+#include "standinsensor.h"
+#include "startup.h"
+#include "worker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtEndian>
+
+#include <functional>
+#include <memory>
+
+using standin::Protocol;
+Q_DECLARE_METATYPE(standin::Protocol)
+
+namespace {
+
+QList<QStringList> g_ports;
+
+QList<QStringList> listedPorts()
+{
+    return g_ports;
+}
+
+QString portNameOf(const StandinSensor &sensor)
+{
+    return QString(sensor.portName()).remove(QRegularExpression(QStringLiteral("^/dev/")));
+}
+
+template <typename T>
+T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
+bool sameImage(const QPixmap &shown, const char *resource)
+{
+    return shown.toImage() == QPixmap(QLatin1String(resource)).toImage();
+}
+
+// Colour of the first console fragment holding the text; invalid when none does.
+QColor colourOf(const Console *console, const QString &text)
+{
+    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(text))
+                return it.fragment().charFormat().foreground().color();
+    return QColor();
+}
+
+QByteArray protocolWordOf(quint32 value)
+{
+    QByteArray word(4, '\0');
+    qToBigEndian(value, word.data());
+    return word;
+}
+
+const char *const readoutNames[] = {"labelRoll",      "labelPitch",     "labelYaw", "labelRollRate", "labelPitchRate",
+                                    "labelYawRate", "labelAx", "labelAy",  "labelAz"};
+
+// What the window showed right after one sample reached it.
+struct Shown
+{
+    OutputDataType sample;
+    OutputProtocolType record;
+    QStringList readouts; // in the order of readoutNames
+    double heave = 0.0;
+    double heading = 0.0;
+    float roll = 0.0f;
+    float pitch = 0.0f;
+};
+
+} // namespace
+
+class TestLiveData : public QObject
+{
+    Q_OBJECT
+
+private:
+    void answerModal(std::function<bool(QWidget *)> answer)
+    {
+        auto *timer = new QTimer(m_answerers.get());
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, timer, [timer, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && answer(modal))
+                timer->stop();
+        });
+        timer->start();
+    }
+
+    void answerMessageBox(QString *title, QString *text)
+    {
+        answerModal([title, text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            *title = box->windowTitle();
+            *text = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+    }
+
+    QStringList eventLog() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("errorLogger.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    // Connects the window to the stand-in and waits for the read pass to end
+    // and its last answer to arrive, so that nothing is on its way any more.
+    static bool connectAndRead(MainWindow &w)
+    {
+        child<QAction>(&w, "actionConnect")->trigger();
+        if (!QTest::qWaitFor([&w] { return child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(); }, 15000))
+            return false;
+        return QTest::qWaitFor([&w] { return w.console()->toPlainText().contains(QStringLiteral("$appv#")); }, 5000);
+    }
+
+    static void sendCommand(MainWindow &w, const QString &command)
+    {
+        child<QLineEdit>(&w, "lineEditCommand")->setText(command);
+        child<QPushButton>(&w, "pushButtonSendCmd")->click();
+    }
+
+    // Records what the window shows after each sample. The worker's signal
+    // reaches this receiver queued, right after the window's own slot ran for
+    // the same sample, so every record is the window's state for that sample.
+    void recordShown(MainWindow &w, QList<Shown> *shown)
+    {
+        connect(w.worker(), &Worker::signalDispalyOutputData, m_answerers.get(),
+                [&w, shown](OutputDataType sample, OutputProtocolType record) {
+                    Shown s{sample, record, {}, 0.0, 0.0, 0.0f, 0.0f};
+                    for (const char *name : readoutNames)
+                        s.readouts << child<QLabel>(&w, name)->text();
+                    s.heave = child<QLCDNumber>(&w, "lcdNumberHeave")->value();
+                    s.heading = w.compassWindow().mHeading;
+                    s.roll = w.attitudeWindow().mRoll;
+                    s.pitch = w.attitudeWindow().mPitch;
+                    shown->append(s);
+                });
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QObject> m_answerers;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, m_dir.path());
+        MainWindow::setEventLogDirectory(m_dir.path());
+        SettingsDialog::setPortLister(&listedPorts);
+        registerCrossThreadTypes();
+        registerApplicationFonts();
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|connectSlotsByName")));
+        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
+        QFile::remove(m_dir.filePath(QStringLiteral("errorLogger.txt")));
+        g_ports.clear();
+        m_answerers = std::make_unique<QObject>();
+    }
+
+    void cleanup()
+    {
+        m_answerers.reset();
+    }
+
+    // Read-outs and instrument values under a stream of each kind of record:
+    // a predefined protocol fills the read-outs by its field bits, a record
+    // value of FFFFFFFF resets them, a Custom layout leaves them alone.
+    void readouts_data()
+    {
+        enum { Fill, Reset, Keep };
+        QTest::addColumn<Protocol>("protocol");
+        QTest::addColumn<QByteArray>("customFormat");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QStringList>("filled"); // read-outs (and "heave") that show a value
+
+        const QStringList all = {"heave",          "labelRoll",    "labelPitch", "labelYaw", "labelRollRate",
+                                 "labelPitchRate", "labelYawRate", "labelAx",    "labelAy",  "labelAz"};
+        QTest::newRow("BinaryData") << Protocol::BinaryData << QByteArray() << int(Fill) << all;
+        QTest::newRow("TSS1") << Protocol::TSS1 << QByteArray() << int(Fill)
+                              << QStringList{"heave", "labelRoll", "labelPitch"};
+        QTest::newRow("Custom") << Protocol::Custom << QByteArray::fromHex("E2180000") << int(Keep) << QStringList();
+        QTest::newRow("record FFFFFFFF") << Protocol::Custom << QByteArray::fromHex("FFFFFFFF") << int(Reset)
+                                         << QStringList();
+    }
+
+    void readouts()
+    {
+        enum { Fill, Reset, Keep };
+        QFETCH(Protocol, protocol);
+        QFETCH(QByteArray, customFormat);
+        QFETCH(int, effect);
+        QFETCH(QStringList, filled);
+
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        if (protocol == Protocol::Custom) {
+            sensor.setCustomLayout(customFormat, QStringLiteral("$PVXL"));
+            sensor.setProtocolWord(0, customFormat);
+        } else {
+            sensor.setProtocolWord(0, protocolWordOf(standin::protocolValue(protocol)));
+        }
+        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+
+        // A known state to compare against: every read-out and instrument set.
+        OutputDataType preset;
+        for (int i = 0; i < OutputDataType::Size; ++i)
+            preset[i] = QStringLiteral("%1.25").arg(i + 1);
+        unsigned char allFields[4] = {0xFF, 0xE0, 0, 0};
+        w.updateDataDisplay(preset, allFields);
+        QStringList presetTexts;
+        for (const char *name : readoutNames)
+            presetTexts << child<QLabel>(&w, name)->text();
+        QCOMPARE(presetTexts.first(), QStringLiteral("Roll  : 1.25"));
+        QCOMPARE(presetTexts.at(2), QStringLiteral("Yaw   : 3.25"));
+
+        QList<Shown> shown;
+        recordShown(w, &shown);
+        sensor.startStream(protocol, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 6, 10000);
+        sensor.stopStream();
+
+        const char *const captions[] = {"Roll  : ", "Pitch : ", "Yaw   : ", "Roll  : ", "Pitch : ",
+                                        "Yaw   : ", "Ax : ",    "Ay : ",    "Az : "};
+        const int fields[] = {OutputDataType::Roll,     OutputDataType::Pitch,     OutputDataType::Yaw,
+                              OutputDataType::RollRate, OutputDataType::PitchRate, OutputDataType::YawRate,
+                              OutputDataType::AccX,     OutputDataType::AccY,      OutputDataType::AccZ};
+        const QStringList resetTexts = {"Roll  : NA", "Pitch : NA", "Yaw  : NA", "Roll  : NA", "Pitch : NA",
+                                        "Yaw  : NA",  "Ax : NA",    "Ay : NA",   "Az : NA"};
+        for (const Shown &s : std::as_const(shown)) {
+            if (effect == Keep) {
+                QVERIFY(!s.sample[OutputDataType::Roll].isEmpty());
+                QVERIFY(s.record.value > 21 && s.record.value < 0xFFFFFFF0u);
+                QCOMPARE(s.readouts, presetTexts);
+                QCOMPARE(s.heave, 12.25);
+            } else if (effect == Reset) {
+                QCOMPARE(s.record.value, 0xFFFFFFFFu);
+                QCOMPARE(s.readouts, resetTexts);
+                QCOMPARE(s.heave, 88.88);
+            } else {
+                QVERIFY(!s.sample[OutputDataType::Roll].isEmpty());
+                QCOMPARE(s.record.value, standin::protocolValue(protocol));
+                for (int i = 0; i < 9; ++i) {
+                    const bool has = filled.contains(QLatin1String(readoutNames[i]));
+                    QCOMPARE(s.readouts.at(i), QLatin1String(captions[i])
+                                                   + (has ? s.sample[fields[i]] : QStringLiteral("NA")));
+                }
+                if (filled.contains(QLatin1String("heave")))
+                    QCOMPARE(s.heave, s.sample[OutputDataType::Heave].toDouble());
+                else
+                    QCOMPARE(s.heave, 88.88);
+            }
+            // The instruments follow every predefined sample, whatever its fields.
+            const bool follows = effect == Fill;
+            QCOMPARE(s.heading, follows ? s.sample[OutputDataType::Yaw].toDouble() : 3.25);
+            QCOMPARE(s.roll, follows ? float(s.sample[OutputDataType::Roll].toDouble()) : 1.25f);
+            QCOMPARE(s.pitch, follows ? float(s.sample[OutputDataType::Pitch].toDouble()) : 2.25f);
+        }
+    }
+
+    // The console under a real link: answers green, device error lines red,
+    // output lines yellow, never more than 64 blocks; halt freezes the console
+    // and keeps typed commands off the line until it is released.
+    void consoleLive()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setProtocolWord(0, protocolWordOf(standin::protocolValue(Protocol::TSS1)));
+        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+        Console *console = w.console();
+        QCOMPARE(colourOf(console, QStringLiteral("$srn#XJV312611180042")), QColor(Qt::green));
+
+        sendCommand(w, QStringLiteral("$bogus#"));
+        QTRY_VERIFY(console->toPlainText().contains(QString::fromLatin1(StandinSensor::DeviceErrorLine)));
+        QCOMPARE(colourOf(console, QString::fromLatin1(StandinSensor::DeviceErrorLine)), QColor(Qt::red));
+        QCOMPARE(sensor.receivedLines().constLast(), QByteArray("$bogus#"));
+        // The command line keeps its text for the next send.
+        QCOMPARE(child<QLineEdit>(&w, "lineEditCommand")->text(), QStringLiteral("$bogus#"));
+
+        QList<Shown> shown;
+        recordShown(w, &shown);
+        sensor.startStream(Protocol::TSS1, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.samplesStreamed() >= 150 && shown.size() >= 3, 10000);
+        QCOMPARE(console->document()->blockCount(), Console::MaximumBlocks);
+        QVERIFY(!console->toPlainText().contains(QStringLiteral("$srn#"))); // scrolled out at the top
+        const QString lastLine = console->document()->lastBlock().previous().text();
+        QVERIFY2(lastLine.startsWith(QLatin1Char(':')), qPrintable(lastLine));
+        QCOMPARE(colourOf(console, lastLine), QColor(Qt::yellow));
+
+        // Halted: nothing more shows, the typed command never reaches the sensor.
+        QSignalSpy halted(&w, &MainWindow::signalConsoleHalt);
+        child<QAction>(&w, "actionHaltSerialPort")->trigger();
+        QCOMPARE(halted.count(), 1);
+        QCOMPARE(halted.first().first().toBool(), true);
+        QVERIFY(console->isHalted());
+        const QString frozen = console->toPlainText();
+        sensor.clearReceived();
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        // Samples still flow to the read-outs: by the third one after the send
+        // the worker has long handled (and refused) the command.
+        const int before = int(shown.size());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= before + 3, 10000);
+        QCOMPARE(console->toPlainText(), frozen);
+        QVERIFY(sensor.receivedLines().isEmpty());
+
+        // Released: both come back. Clearing leaves the halt state alone.
+        child<QAction>(&w, "actionHaltSerialPort")->trigger();
+        QVERIFY(!console->isHalted());
+        child<QAction>(&w, "actionClear")->trigger();
+        QVERIFY(console->toPlainText().isEmpty());
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        QTRY_COMPARE(sensor.receivedLines(), QList<QByteArray>{"$getfrq#"});
+        QTRY_VERIFY(console->toPlainText().contains(QStringLiteral("$frq#200")));
+        sensor.stopStream();
+    }
+
+    // Device error lines during auto-detection stay out of the console (a
+    // probe at a wrong speed gives only noise); after it they show in red.
+    void consoleErrorsWhileDetecting()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setInterleavedLines({"probe noise error"});
+        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        MainWindow w;
+        w.show();
+
+        QString shownDuringDetection;
+        answerModal([&](QWidget *modal) {
+            if (modal->inherits("DialogAutoDetect")) {
+                shownDuringDetection = w.console()->toPlainText();
+                modal->close();
+                return true;
+            }
+            return false;
+        });
+        const QList<QString> candidates = {portNameOf(sensor)};
+        QMetaObject::invokeMethod(w.worker(), "setAutoDetect", Q_ARG(QList<QString>, candidates), Q_ARG(int, 8));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDuringDetection.isEmpty(), 30000);
+        QVERIFY2(shownDuringDetection.contains(QStringLiteral("$srn#")), qPrintable(shownDuringDetection));
+        QVERIFY(!shownDuringDetection.contains(QStringLiteral("probe noise error")));
+
+        QVERIFY(connectAndRead(w));
+        QCOMPARE(colourOf(w.console(), QStringLiteral("probe noise error")), QColor(Qt::red));
+    }
+
+    // Status texts as the worker sends them: LED, tooltip and link LED.
+    void statusTexts_data()
+    {
+        QTest::addColumn<bool>("ethernet");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("led");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("linkLed"); // empty: not touched
+        QTest::newRow("serial disconnected") << false << "Disconnected" << ":/images/red-led.png"
+                                             << "Connect to serial port" << QString();
+        QTest::newRow("serial connected") << false << "Connected to pts/4 : 115200, 8, None, 1, None"
+                                          << ":/images/green-led.png" << "Disconnect serial port" << QString();
+        QTest::newRow("serial open error") << false << "Open error" << ":/images/orange-led.png"
+                                           << "Disconnect serial port" << QString();
+        QTest::newRow("ethernet connected") << true << "Connected" << ":/images/green-led.png"
+                                            << "Disconnect Ethernet" << ":/images/green-led.png";
+        QTest::newRow("ethernet reset") << true << "Reset Conecction" << ":/images/orange-led.png"
+                                        << "Disconnect Ethernet" << ":/images/gray-led.png";
+        QTest::newRow("ethernet disconnected") << true << "Disconnected" << ":/images/red-led.png"
+                                               << "Connect Ethernet" << ":/images/gray-led.png";
+    }
+
+    void statusTexts()
+    {
+        QFETCH(bool, ethernet);
+        QFETCH(QString, text);
+        QFETCH(QString, led);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, linkLed);
+
+        MainWindow w;
+        auto *link = child<QLabel>(&w, "labelLinkStatus");
+        // The link LED starts in the state the text must change (or, for the serial link, keep).
+        QMetaObject::invokeMethod(&w, "setLinkStatus", Q_ARG(int, linkLed.contains(QLatin1String("green")) ? 0 : 1));
+        const QImage linkBefore = link->pixmap().toImage();
+        QMetaObject::invokeMethod(&w, ethernet ? "showEthernetStatusMessageSlot" : "showStatusMessageSlot",
+                                  Q_ARG(QString, text));
+        const char *const status = ethernet ? "labelEthernetStatus" : "labelSerialPortStatus";
+        QCOMPARE(child<QLabel>(&w, status)->text(), text);
+        QVERIFY(sameImage(child<QLabel>(&w, ethernet ? "label_EthernetLed" : "label_SerialLed")->pixmap(),
+                          qPrintable(led)));
+        QCOMPARE(child<QAction>(&w, ethernet ? "actionEthernetConnect" : "actionConnect")->toolTip(), tooltip);
+        if (linkLed.isEmpty())
+            QCOMPARE(link->pixmap().toImage(), linkBefore);
+        else
+            QVERIFY(sameImage(link->pixmap(), qPrintable(linkLed)));
+    }
+
+    // The worker's requests by mask, the progress bar and the buttons.
+    void actionsProgressAndButtons()
+    {
+        MainWindow w;
+        auto *connectAction = child<QAction>(&w, "actionConnect");
+        auto *ethernetAction = child<QAction>(&w, "actionEthernetConnect");
+        auto *haltAction = child<QAction>(&w, "actionHaltSerialPort");
+        auto *configureAction = child<QAction>(&w, "actionConfigure");
+        auto states = [&](bool (QAction::*get)() const) {
+            return QList<bool>{(connectAction->*get)(), (ethernetAction->*get)(), (haltAction->*get)(),
+                               (configureAction->*get)()};
+        };
+
+        QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, false), Q_ARG(int, 0x3));
+        QCOMPARE(states(&QAction::isEnabled), (QList<bool>{false, false, false, true}));
+        QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, true), Q_ARG(int, 0x2));
+        QCOMPARE(states(&QAction::isEnabled), (QList<bool>{true, false, false, true}));
+        QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, false), Q_ARG(int, 0x4 | 0x8));
+        QCOMPARE(states(&QAction::isEnabled), (QList<bool>{true, false, false, false}));
+        QMetaObject::invokeMethod(&w, "actionsSetCheckedSlot", Q_ARG(bool, true), Q_ARG(int, 0x8));
+        QCOMPARE(states(&QAction::isChecked), (QList<bool>{false, true, false, false}));
+        QMetaObject::invokeMethod(&w, "actionsSetCheckedSlot", Q_ARG(bool, true), Q_ARG(int, 0x1));
+        QCOMPARE(states(&QAction::isChecked), (QList<bool>{true, true, true, false}));
+        QMetaObject::invokeMethod(&w, "actionsSetCheckedSlot", Q_ARG(bool, false), Q_ARG(int, 0x2));
+        QCOMPARE(states(&QAction::isChecked), (QList<bool>{false, true, true, false}));
+
+        auto *bar = child<QProgressBar>(&w, "progressBar");
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        QMetaObject::invokeMethod(&w, "setProgressBar", Q_ARG(int, 0), Q_ARG(int, 16));
+        QVERIFY(!bar->isHidden());
+        QVERIFY(status->isHidden());
+        QCOMPARE(bar->maximum(), 16);
+        QCOMPARE(bar->value(), 0);
+        QMetaObject::invokeMethod(&w, "setProgressBar", Q_ARG(int, 2), Q_ARG(int, 5));
+        QCOMPARE(bar->value(), 5);
+        QMetaObject::invokeMethod(&w, "setProgressBar", Q_ARG(int, 7), Q_ARG(int, 9));
+        QCOMPARE(bar->value(), 5);
+        QMetaObject::invokeMethod(&w, "setProgressBar", Q_ARG(int, -1), Q_ARG(int, 0));
+        QVERIFY(bar->isHidden());
+        QVERIFY(!status->isHidden());
+
+        // Without a serial link the send button stays off; the compass Apply is not the worker's.
+        auto *compass = child<QPushButton>(&w, "pushButtonApplyChangesCompass");
+        compass->setEnabled(false);
+        QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
+        for (const char *name : {"pushButtonApplyChangesIMU", "pushButtonApplyProtocol",
+                                 "pushButtonApplyChangesIMUOutputSettings", "pushButtonSelectAllPrtParameters",
+                                 "pushButtonClearAllPrtParameters", "pushButtonApplyChangesEthernet"})
+            QVERIFY2(child<QPushButton>(&w, name)->isEnabled(), name);
+        QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
+        QVERIFY(!compass->isEnabled());
+    }
+
+    // The event log of a scripted run: connect, a typed command, choosing the
+    // data file (once cancelled), logging on and off, close. The window's own
+    // lines in their order, the worker's lines between them, and every line
+    // stamped with " @ " and the date and time.
+    void eventLogOfARun()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        const QString dataFile = m_dir.filePath(QStringLiteral("run-data.txt"));
+        QFile::remove(dataFile);
+        {
+            MainWindow w;
+            w.show();
+            QVERIFY(connectAndRead(w));
+            sendCommand(w, QStringLiteral("$hello#"));
+            QTRY_VERIFY(w.console()->toPlainText().contains(QString::fromLatin1(StandinSensor::DeviceErrorLine)));
+
+            // Choosing the file: cancelled first (a warning, no name), then chosen.
+            QString title, text;
+            answerModal([](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                if (dialog)
+                    dialog->reject();
+                return dialog != nullptr;
+            });
+            answerMessageBox(&title, &text);
+            child<QAction>(&w, "actionSelectFile")->trigger();
+            QCOMPARE(title, QStringLiteral("Warning"));
+            QCOMPARE(text, QStringLiteral("No file selected!"));
+            QVERIFY(w.userSettings()->fileName.isEmpty());
+
+            QStringList filters;
+            answerModal([&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                if (!dialog)
+                    return false;
+                filters = dialog->nameFilters();
+                // As the user types it into the name field.
+                child<QLineEdit>(dialog, "fileNameEdit")->setText(dataFile);
+                static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+                return true;
+            });
+            child<QAction>(&w, "actionSelectFile")->trigger();
+            QCOMPARE(filters, (QStringList{"Text Files (*.txt)", "Data Files (*.dat)", "CSV Files (*.csv)"}));
+            QCOMPARE(w.userSettings()->fileName, dataFile);
+            QCOMPARE(QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"))
+                         .value(QStringLiteral("userCurrentSettings/fileName"))
+                         .toString(),
+                     dataFile);
+
+            // Logging on: the status text carries the file name in green and
+            // the LED turns; off: the name goes again.
+            auto *logging = child<QAction>(&w, "actionDataLogging");
+            auto *selectFile = child<QAction>(&w, "actionSelectFile");
+            auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+            const QString suffix = QStringLiteral("<font color=green> , run-data.txt</font>");
+            logging->trigger();
+            QVERIFY(logging->isChecked());
+            QCOMPARE(logging->toolTip(), QStringLiteral("stop data logging"));
+            QTRY_VERIFY(!selectFile->isEnabled());
+            QVERIFY(status->text().endsWith(suffix));
+            QTRY_VERIFY_WITH_TIMEOUT(!sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/green-led.png"),
+                                     5000);
+            logging->trigger();
+            QVERIFY(!logging->isChecked());
+            QCOMPARE(logging->toolTip(), QStringLiteral("start data logging"));
+            QTRY_VERIFY(selectFile->isEnabled());
+            QVERIFY(!status->text().contains(suffix));
+            QVERIFY(status->text().startsWith(QStringLiteral("Connected to ")));
+            QVERIFY(w.close());
+        }
+        const QDateTime ended = QDateTime::currentDateTime().addSecs(1);
+
+        const QStringList log = eventLog();
+        QStringList messages;
+        for (const QString &line : log) {
+            const qsizetype at = line.lastIndexOf(QStringLiteral(" @ "));
+            QVERIFY2(at > 0, qPrintable(line));
+            const QDateTime stamp = QDateTime::fromString(line.mid(at + 3), Qt::TextDate);
+            QVERIFY2(stamp.isValid() && stamp >= started && stamp <= ended, qPrintable(line));
+            messages << line.left(at);
+            QVERIFY2(messages.constLast().startsWith(QStringLiteral("msg Info : "))
+                         || messages.constLast().startsWith(QStringLiteral("msg Error : ")),
+                     qPrintable(line));
+        }
+
+        const QString port = portNameOf(sensor);
+        const QStringList windowLines = {
+            "msg Info : statrt debug data Logging",
+            "msg Info : From main : opening SerialPort : " + port,
+            "msg Info : From main : start data capturing : " + dataFile,
+            "msg Info : From main : stop data capturing : " + dataFile,
+            "msg Info : From main : closeEvent ",
+            "msg Info : From main : logger_file.close",
+        };
+        QStringList fromWindow;
+        for (const QString &m : std::as_const(messages))
+            if (!m.contains(QStringLiteral(" : Worker : ")))
+                fromWindow << m;
+        QCOMPARE(fromWindow, windowLines);
+        QCOMPARE(messages.first(), windowLines.first());
+        QCOMPARE(messages.last(), windowLines.last());
+
+        // The worker's lines: the read pass, then the typed command and the
+        // device's error answer, all before logging started.
+        const qsizetype opened = messages.indexOf(windowLines.at(1));
+        const qsizetype firstWrite = messages.indexOf(QStringLiteral("msg Info : Worker : serial->write : $getsrn#"));
+        const qsizetype firstAnswer =
+            messages.indexOf(QStringLiteral("msg Info : Worker : readSerialData : cmdProcessor : $srn#XJV312611180042"));
+        const qsizetype typed = messages.indexOf(QStringLiteral("msg Info : Worker : serial->write : $hello#"));
+        const qsizetype refused = messages.indexOf(QStringLiteral("msg Error : Worker : readSerialData : ")
+                                                   + QString::fromLatin1(StandinSensor::DeviceErrorLine));
+        const qsizetype capturing = messages.indexOf(windowLines.at(2));
+        QVERIFY(opened < firstWrite && firstWrite < firstAnswer && firstAnswer < typed && typed < refused
+                && refused < capturing);
+    }
+
+    // Data logging end to end under a 500 Hz stream: the file holds exactly
+    // the bytes the stand-in put on the line while logging was on.
+    void dataLogByteForByte()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        const QString dataFile = m_dir.filePath(QStringLiteral("stream.dat"));
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+        w.userSettings()->fileName = dataFile;
+
+        // The line is quiet now: every byte sent from here on is one the log must hold.
+        QByteArray sent;
+        connect(&sensor, &StandinSensor::bytesSent, m_answerers.get(), [&sent](const QByteArray &b) { sent += b; });
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        auto *selectFile = child<QAction>(&w, "actionSelectFile");
+        logging->trigger();
+        QTRY_VERIFY(!selectFile->isEnabled());
+
+        sensor.startStream(Protocol::BinaryData, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.samplesStreamed() >= 1500, 30000);
+        sensor.stopStream();
+        // An answer comes after every byte streamed before it: once it shows,
+        // the worker has read (and logged) them all.
+        child<QAction>(&w, "actionClear")->trigger();
+        sendCommand(w, QStringLiteral("$getfwv#"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.console()->toPlainText().contains(QStringLiteral("$fwv#")), 10000);
+        disconnect(&sensor, &StandinSensor::bytesSent, m_answerers.get(), nullptr);
+        logging->trigger();
+        QTRY_VERIFY(selectFile->isEnabled());
+
+        QFile file(dataFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray logged = file.readAll();
+        QVERIFY2(sent.count("$TALVENOR#") >= 1000, qPrintable(QString::number(sent.count("$TALVENOR#"))));
+        QVERIFY(sent.endsWith("$fwv#Nov 18 2026 10:11:12\r\n"));
+        qsizetype firstDifference = 0;
+        while (firstDifference < qMin(sent.size(), logged.size())
+               && sent.at(firstDifference) == logged.at(firstDifference))
+            ++firstDifference;
+        QVERIFY2(logged == sent, qPrintable(QStringLiteral("sent %1 bytes, logged %2, first difference at %3")
+                                                .arg(sent.size())
+                                                .arg(logged.size())
+                                                .arg(firstDifference)));
+    }
+
+    // A data file that cannot be opened: logging stays off, the action does
+    // not claim otherwise, and the user is told which file and why.
+    void dataLogUnwritableFile()
+    {
+        MainWindow w;
+        w.show();
+        const QString dataFile = m_dir.filePath(QStringLiteral("no-such-folder/data.txt"));
+        w.userSettings()->fileName = dataFile;
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+
+        QString title, text;
+        answerMessageBox(&title, &text);
+        logging->trigger();
+        QTRY_COMPARE(title, QStringLiteral("Warning"));
+        QVERIFY(!logging->isChecked());
+        QCOMPARE(logging->toolTip(), QStringLiteral("start data logging"));
+        QVERIFY(child<QAction>(&w, "actionSelectFile")->isEnabled());
+        QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+        QVERIFY(!QFile::exists(dataFile));
+
+        const QString failure = QStringLiteral("msg Error : Worker : startDataLogging : cannot open ") + dataFile
+                                + QStringLiteral(" : ");
+        QString reason;
+        for (const QString &line : eventLog())
+            if (line.startsWith(failure))
+                reason = line.mid(failure.size()).section(QStringLiteral(" @ "), 0, 0);
+        QVERIFY(!reason.isEmpty());
+        QVERIFY2(text.contains(dataFile) && text.contains(reason), qPrintable(text));
+
+        // A later start to a good file works as before.
+        w.userSettings()->fileName = m_dir.filePath(QStringLiteral("good.txt"));
+        logging->trigger();
+        QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
+        QVERIFY(logging->isChecked());
+        logging->trigger();
+        QTRY_VERIFY(child<QAction>(&w, "actionSelectFile")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestLiveData)
+#include "tst_livedata.moc"
