@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         auto *freq = child<QComboBox>(&w, "IMUfreqBox");
         QCOMPARE(freq->currentIndex(), 0);
-        QCOMPARE(freq->currentText(), QStringLiteral("custom"));
+        QCOMPARE(freq->itemText(0), QStringLiteral("custom")); // selected "custom" waits for a typed rate
         QCOMPARE(freq->count(), 10);
         QCOMPARE(freq->itemData(9).toInt(), 100);
         auto *baud = child<QComboBox>(&w, "RS422BaudRateBox");

@@ -1,118 +1,95 @@
 // The settings editor of the main window: change flags raised by the edits,
-// the applies that turn them into worker commands, and the device's answers
-// put back into the widgets.
-//
-// The change flags and the start-up helpers are complete here; the applies and
-// most answer slots are filled in by the settings-editor work.
+// the input rules of the edits, the applies of the Interface, Output Settings
+// and compass tabs, and the read-settings action.
+#include "editorwidgets.h"
+#include "ethdatagram.h"
 #include "mainwindow.h"
 
-#include "ui_mainwindow.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QPixmap>
-
-#include <array>
+#include <QApplication>
+#include <QIntValidator>
+#include <QMessageBox>
 
 namespace {
 
-// The thirteen Format check boxes, in the order the protocol editor walks them.
-std::array<QCheckBox *, 13> formatBoxes(const Ui_MainWindow *ui)
+// Device port edits and address octets: a "," typed in is dropped (the
+// locale's group separator gets past the validator), a sign clears the edit.
+void applyNumberEditRule(QLineEdit *edit, const QString &text)
 {
-    return {ui->checkBoxRoll, ui->checkBoxPitch, ui->checkBoxYaw, ui->checkBoxHeave, ui->checkBoxRrate,
-            ui->checkBoxPrate, ui->checkBoxYrate, ui->checkBoxHvVel, ui->checkBoxAx, ui->checkBoxAy,
-            ui->checkBoxAz, ui->checkBoxCounter, ui->checkBoxChecksum};
+    if (text.contains(QLatin1Char(',')))
+        edit->setText(QString(text).remove(QLatin1Char(',')));
+    else if (text.contains(QLatin1Char('+')))
+        edit->clear();
+}
+
+// A finished port edit; false (edit cleared, box shown) for a number above 65535.
+bool acceptPortEdit(QWidget *parent, QLineEdit *edit)
+{
+    const int port = edit->text().toInt(nullptr, 10); // 0 when not a number
+    if (port <= 65535)
+        return true;
+    edit->clear();
+    QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong Port Number!"), QMessageBox::Ok);
+    return false;
+}
+
+bool isFrequency(const QString &text)
+{
+    bool ok = false;
+    const int hz = text.toInt(&ok, 10);
+    return ok && hz >= 1 && hz <= 500;
+}
+
+void clearFocusWidget()
+{
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+}
+
+QString interfaceValues(const Ui_MainWindow *ui)
+{
+    QStringList fields;
+    for (const QComboBox *box : editor::baudBoxes(ui))
+        fields << box->currentText();
+    fields << (ui->radioButtonDynamicIP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    fields << editor::deviceAddressText(ui);
+    fields << editor::addressText(editor::destinationIpEdits(ui));
+    fields << ui->lineEditIMUUdpPort->text() << ui->lineEditLocalUdpPort->text();
+    return fields.join(QLatin1Char(';'));
+}
+
+QString outputSettingsValues(const Ui_MainWindow *ui, uint32_t flags)
+{
+    return QStringList{QString::number(flags), ui->doubleSpinBoxRof->text(), ui->doubleSpinBoxPof->text(),
+                       ui->doubleSpinBoxYof->text(), ui->IMUfreqBox->currentText()}
+        .join(QLatin1Char(';'));
+}
+
+QString compassValues(const Ui_MainWindow *ui)
+{
+    return QStringList{ui->doubleSpinBoxNorthOffset->text(), ui->doubleSpinBoxXgauss->text(),
+                       ui->doubleSpinBoxYgauss->text(), ui->doubleSpinBoxZgauss->text()}
+        .join(QLatin1Char(';'));
+}
+
+struct FlagBit
+{
+    bool &flag;
+    int bit;
+};
+
+// The set-command mask of the raised flags; every flag is lowered.
+int takeChanges(std::initializer_list<FlagBit> flags)
+{
+    int mask = 0;
+    for (const FlagBit &f : flags) {
+        if (f.flag)
+            mask |= f.bit;
+        f.flag = false;
+    }
+    return mask;
 }
 
 } // namespace
-
-void populateBaudRateComboBox(QComboBox *combo)
-{
-    for (const int32_t rate : BAUD_LIST)
-        combo->addItem(QString::number(rate), rate);
-    combo->addItem(QStringLiteral("unknown"));
-    combo->setCurrentIndex(combo->count() - 1);
-}
-
-void MainWindow::initProtocolComboBox(QComboBox *combo, int mask)
-{
-    combo->clear();
-    for (const ProtocolListEntry &row : ProtocolList) {
-        if (row.mask & mask)
-            combo->addItem(QLatin1String(row.name), static_cast<int>(row.id));
-    }
-}
-
-void MainWindow::initProtocolComboBox(QComboBox *combo, const QList<QPair<int, QString>> &items)
-{
-    combo->clear();
-    for (const auto &item : items)
-        combo->addItem(item.second, item.first);
-}
-
-void MainWindow::initPortLabel(QLabel *label)
-{
-    label->setText(QString());
-    label->setFixedSize(22, 22);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setScaledContents(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMargin(0);
-    label->setPixmap(QPixmap(QStringLiteral(":/images/grey-led-off.png")));
-}
-
-void MainWindow::EnableAllPrtParameters(bool enable)
-{
-    for (QCheckBox *box : formatBoxes(ui))
-        box->setEnabled(enable);
-}
-
-void MainWindow::on_pushButtonSelectAllPrtParameters_clicked()
-{
-    for (QCheckBox *box : formatBoxes(ui))
-        box->setChecked(true);
-}
-
-void MainWindow::on_pushButtonClearAllPrtParameters_clicked()
-{
-    for (QCheckBox *box : formatBoxes(ui))
-        box->setChecked(false);
-}
-
-void MainWindow::setActivePrtId(int id)
-{
-    QLabel *const portLeds[4] = {ui->labelActivePort232, ui->labelActivePort422, ui->labelActivePortAux232,
-                                 ui->labelActivePortAux422};
-    for (QLabel *led : portLeds)
-        initPortLabel(led);
-    initPortLabel(ui->labelCurrentActivePortIcon);
-    m_activePortValid = false;
-
-    if (id < 0)
-        return;
-    if (!(connectionMode & 2)) {
-        ui->labelCurrentActivePort->setText(QString());
-        return;
-    }
-
-    m_activePortId = static_cast<uint8_t>(id);
-    m_activePortValid = true;
-    static const char *const names[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"};
-    if (id < 4) {
-        const QPixmap green(QStringLiteral(":/images/green-led.png"));
-        portLeds[id]->setPixmap(green);
-        ui->labelCurrentActivePortIcon->setPixmap(green);
-        ui->labelCurrentActivePort->setText(QLatin1String(names[id]));
-    }
-    ui->groupBoxOutputPrtActions->setEnabled(true);
-    ui->groupBoxSelectParameters->setEnabled(true);
-}
-
-void MainWindow::protocolHeaderSetText(QString, QString header)
-{
-    ui->lineEditCustomHeader->setText(header);
-    ui->label_Protocol->setText(QStringLiteral("HEADER"));
-}
 
 // ---------------------------------------------------------------------------
 // Change flags
@@ -169,45 +146,24 @@ void MainWindow::on_comboBoxAuxRS422BaudRate_currentIndexChanged(int index)
     baudRateChanged[3] = index >= 0;
 }
 
-void MainWindow::on_comboBoxPrt0Prtc_currentIndexChanged(int)
+void MainWindow::on_IMUfreqBox_currentIndexChanged(int index)
 {
-    if (!readingSettings)
-        prtChanged[0] = true;
+    QComboBox *box = ui->IMUfreqBox;
+    if (index == 0) {
+        // "custom": the user types a rate of 1 to 500 Hz; Enter adds it to the list.
+        box->setEditable(true);
+        box->clearEditText();
+        box->lineEdit()->setValidator(new QIntValidator(1, 500, box->lineEdit()));
+    } else {
+        box->setEditable(false);
+    }
+    imuFreqChanged = isFrequency(box->currentText());
 }
 
-void MainWindow::on_comboBoxPrt1Prtc_currentIndexChanged(int)
+void MainWindow::on_IMUfreqBox_editTextChanged(const QString &text)
 {
-    if (!readingSettings)
-        prtChanged[1] = true;
-}
-
-void MainWindow::on_comboBoxPrt2Prtc_currentIndexChanged(int)
-{
-    if (!readingSettings)
-        prtChanged[2] = true;
-}
-
-void MainWindow::on_comboBoxPrt3Prtc_currentIndexChanged(int)
-{
-    if (!readingSettings)
-        prtChanged[3] = true;
-}
-
-void MainWindow::on_comboBoxEthProtocol_currentIndexChanged(int)
-{
-    if (!readingSettings)
-        ethProtocolChanged = true;
-}
-
-void MainWindow::on_IMUfreqBox_currentIndexChanged(int)
-{
-    bool ok = false;
-    const int hz = ui->IMUfreqBox->currentText().toInt(&ok);
-    imuFreqChanged = ok && hz >= 1 && hz <= 500;
-}
-
-void MainWindow::on_IMUfreqBox_editTextChanged(const QString &)
-{
+    if (ui->IMUfreqBox->isEditable() && !isFrequency(text))
+        ui->IMUfreqBox->clearEditText();
 }
 
 void MainWindow::on_checkBoxInvRoll_stateChanged(int)
@@ -285,60 +241,74 @@ void MainWindow::on_doubleSpinBoxZgauss_editingFinished()
     zGaussChanged = true;
 }
 
-void MainWindow::on_lineEditIMUIP4_0_textEdited(const QString &)
+void MainWindow::on_lineEditIMUIP4_0_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditIMUIP4_0, text);
     imuIpChanged = true;
 }
 
-void MainWindow::on_lineEditIMUIP4_1_textEdited(const QString &)
+void MainWindow::on_lineEditIMUIP4_1_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditIMUIP4_1, text);
     imuIpChanged = true;
 }
 
-void MainWindow::on_lineEditIMUIP4_2_textEdited(const QString &)
+void MainWindow::on_lineEditIMUIP4_2_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditIMUIP4_2, text);
     imuIpChanged = true;
 }
 
-void MainWindow::on_lineEditIMUIP4_3_textEdited(const QString &)
+void MainWindow::on_lineEditIMUIP4_3_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditIMUIP4_3, text);
     imuIpChanged = true;
 }
 
-void MainWindow::on_lineEditDstIP4_0_textEdited(const QString &)
+void MainWindow::on_lineEditDstIP4_0_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditDstIP4_0, text);
     dstIpChanged = true;
 }
 
-void MainWindow::on_lineEditDstIP4_1_textEdited(const QString &)
+void MainWindow::on_lineEditDstIP4_1_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditDstIP4_1, text);
     dstIpChanged = true;
 }
 
-void MainWindow::on_lineEditDstIP4_2_textEdited(const QString &)
+void MainWindow::on_lineEditDstIP4_2_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditDstIP4_2, text);
     dstIpChanged = true;
 }
 
-void MainWindow::on_lineEditDstIP4_3_textEdited(const QString &)
+void MainWindow::on_lineEditDstIP4_3_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditDstIP4_3, text);
     dstIpChanged = true;
 }
 
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()
 {
+    if (acceptPortEdit(this, ui->lineEditIMUUdpPort))
+        udpIMUPortNumberChanged = true;
 }
 
-void MainWindow::on_lineEditIMUUdpPort_textEdited(const QString &)
+void MainWindow::on_lineEditIMUUdpPort_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditIMUUdpPort, text);
 }
 
 void MainWindow::on_lineEditLocalUdpPort_editingFinished()
 {
+    if (acceptPortEdit(this, ui->lineEditLocalUdpPort))
+        udpLocalPortNumberChanged = true;
 }
 
-void MainWindow::on_lineEditLocalUdpPort_textEdited(const QString &)
+void MainWindow::on_lineEditLocalUdpPort_textEdited(const QString &text)
 {
+    applyNumberEditRule(ui->lineEditLocalUdpPort, text);
 }
 
 void MainWindow::on_radioButtonDynamicIP_clicked()
@@ -372,100 +342,95 @@ uint32_t MainWindow::GetIMUFlagsValue()
 
 void MainWindow::on_pushButtonApplyChangesIMU_clicked()
 {
+    clearFocusWidget(); // a port edit still being typed in reports its value now
+    ApplyProtocolChanges();
+    ApplyChangesIMU(0);
 }
 
 void MainWindow::on_pushButtonApplyChangesEthernet_clicked()
 {
+    clearFocusWidget();
+    clearFocusWidget();
+    ApplyProtocolChanges();
+    ApplyChangesIMU(0);
+}
+
+void MainWindow::ApplyChangesIMU(int initial)
+{
+    int mask = initial | takeChanges({{baudRateChanged[0], 0x4000}, {baudRateChanged[1], 0x8000},
+                                      {baudRateChanged[2], 0x10000}, {baudRateChanged[3], 0x20000}});
+    if (imuIpChanged)
+        mask |= 0x40; // lowered at the end: it decides whether to look for the device again
+    if (dstIpChanged) {
+        mask |= takeChanges({{dstIpChanged, 0x80}});
+        ethSettingsPending = true;
+    }
+    if (udpIMUPortNumberChanged) {
+        mask |= takeChanges({{udpIMUPortNumberChanged, 0x10}});
+        ethSettingsPending = true;
+    }
+    if (udpLocalPortNumberChanged) {
+        mask |= 0x20; // lowered at the end, with the socket reset
+        ethSettingsPending = true;
+    }
+    if (ethProtocolChanged) {
+        ethProtocolChanged = false;
+        ethSettingsPending = true;
+        mask |= 0x400000;
+        const auto prt = static_cast<uint8_t>(CheckProtocolChanges(ui->comboBoxEthProtocol).at(3));
+        Q_EMIT signalSetEtheProtocolFormat(prt, static_cast<uint8_t>(ui->comboBoxEthTransporter->currentIndex()));
+    }
+
+    if (mask == 0) {
+        Q_EMIT signalScanVexloIMU(false);
+        return;
+    }
+
+    enableAllButtons(false);
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("InterfaceTab")));
+    if (connectionMode & 2)
+        Q_EMIT signalSendIMUsettingsFlag(mask, 0, interfaceValues(ui));
+
+    const bool pending = ethSettingsPending;
+    ethSettingsPending = false;
+    if (udpLocalPortNumberChanged) {
+        udpLocalPortNumberChanged = false;
+        Q_EMIT signalResetUdpSocket(unsignedField(ui->lineEditLocalUdpPort->text()));
+    }
+    if (imuIpChanged) {
+        imuIpChanged = false;
+        Q_EMIT signalScanVexloIMU(true);
+    } else {
+        Q_EMIT signalScanVexloIMU(pending);
+    }
 }
 
 void MainWindow::on_pushButtonApplyChangesIMUOutputSettings_clicked()
 {
+    clearFocusWidget();
+    const int mask = takeChanges({{imuFreqChanged, 0x1}, {imuFlagsChanged, 0x100}, {rofChanged, 0x200},
+                                  {pofChanged, 0x400}, {yofChanged, 0x800}});
+    if (mask == 0)
+        return;
+
+    if (connectionMode & 2)
+        Q_EMIT signalSendIMUsettingsFlag(mask, 1, outputSettingsValues(ui, GetIMUFlagsValue()));
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputSettingsTab")));
+    ethSettingsPending = false;
+    enableAllButtons(false);
 }
 
 void MainWindow::on_pushButtonApplyChangesCompass_clicked()
 {
-}
+    clearFocusWidget();
+    const int mask = takeChanges({{northOffsetChanged, 0x40000}, {xGaussChanged, 0x80000},
+                                  {yGaussChanged, 0x100000}, {zGaussChanged, 0x200000}});
+    if (mask == 0)
+        return;
 
-void MainWindow::on_pushButtonApplyProtocol_clicked()
-{
-}
-
-void MainWindow::ApplyChangesIMU(int)
-{
-}
-
-void MainWindow::ApplyProtocolChanges()
-{
-}
-
-void MainWindow::ApplyEthernetSettings(uint)
-{
-}
-
-void MainWindow::configProtocols(uint32_t, QComboBox *)
-{
-}
-
-QByteArray MainWindow::CheckProtocolChanges(QComboBox *)
-{
-    return QByteArray(4, '\0');
-}
-
-// ---------------------------------------------------------------------------
-// Device answers
-
-void MainWindow::ProcessProtocolParameters(OutputProtocolType, uint8_t)
-{
-}
-
-void MainWindow::ProcessEthProtocolParameters(uint16_t, uint16_t)
-{
-}
-
-void MainWindow::ProcessIMUFlags(uint32_t)
-{
-}
-
-void MainWindow::enableSpecialHardwareFeature(FactorySettingsT identity)
-{
-    factorysettings = identity;
-}
-
-void MainWindow::m_uiLineEditIMUUdpPortSetText(QString text)
-{
-    ui->lineEditIMUUdpPort->setText(text);
-}
-
-void MainWindow::m_uiLineEditLocalUdpPortSetText(QString text)
-{
-    ui->lineEditLocalUdpPort->setText(text);
-}
-
-void MainWindow::m_uiLineEditIMUIP4SetText(QList<QByteArray>)
-{
-}
-
-void MainWindow::m_uiLineEditDstIP4SetText(QList<QByteArray>)
-{
-}
-
-void MainWindow::m_uiIMUfreqBoxSetIndex(QString)
-{
-}
-
-void MainWindow::m_uiBaudRateBoxSetIndex(int, QByteArray)
-{
-}
-
-void MainWindow::m_uiDoubleSpinBoxOffsetSetValue(int, double)
-{
-}
-
-void MainWindow::doubleSpinBoxGaussSetValue(int, double)
-{
-}
-
-void MainWindow::doubleSpinBoxNorthOffsetSetValue(double value)
-{
-    ui->doubleSpinBoxNorthOffset->setValue(value);
+    enableAllButtons(false);
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("eCompassTab")));
+    if (connectionMode & 2)
+        Q_EMIT signalSendIMUsettingsFlag(mask, 3, compassValues(ui));
+    ethSettingsPending = false;
 }

@@ -1,0 +1,273 @@
+// The output-protocol editor: the protocol selectors of the four device ports
+// and of the Ethernet stream, the Format check boxes and header of the active
+// port, and the two applies that send protocol changes.
+#include "editorrules.h"
+#include "editorwidgets.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLabel>
+#include <QPixmap>
+
+#include <cstring>
+
+namespace {
+
+// The thirteen Format check boxes, in the order Select All and Clear All walk them.
+std::array<QCheckBox *, 13> formatBoxes(const Ui_MainWindow *ui)
+{
+    return {ui->checkBoxRoll, ui->checkBoxPitch, ui->checkBoxYaw, ui->checkBoxHeave, ui->checkBoxRrate,
+            ui->checkBoxPrate, ui->checkBoxYrate, ui->checkBoxHvVel, ui->checkBoxAx, ui->checkBoxAy,
+            ui->checkBoxAz, ui->checkBoxCounter, ui->checkBoxChecksum};
+}
+
+struct FormatBit
+{
+    QCheckBox *Ui_MainWindow::*box;
+    int byte;
+    uint8_t bit;
+};
+
+// Which quantity each Format bit carries.
+constexpr FormatBit kFormatBits[13] = {
+    {&Ui_MainWindow::checkBoxRoll, 0, 0x80},     {&Ui_MainWindow::checkBoxPitch, 0, 0x40},
+    {&Ui_MainWindow::checkBoxYaw, 0, 0x20},      {&Ui_MainWindow::checkBoxRrate, 0, 0x10},
+    {&Ui_MainWindow::checkBoxPrate, 0, 0x08},    {&Ui_MainWindow::checkBoxYrate, 0, 0x04},
+    {&Ui_MainWindow::checkBoxHeave, 0, 0x02},    {&Ui_MainWindow::checkBoxHvVel, 0, 0x01},
+    {&Ui_MainWindow::checkBoxAx, 1, 0x80},       {&Ui_MainWindow::checkBoxAy, 1, 0x40},
+    {&Ui_MainWindow::checkBoxAz, 1, 0x20},       {&Ui_MainWindow::checkBoxCounter, 1, 0x10},
+    {&Ui_MainWindow::checkBoxChecksum, 1, 0x08},
+};
+
+} // namespace
+
+OutputProtocolType MainWindow::zeroedProtocolRecord()
+{
+    OutputProtocolType record;
+    std::memset(record.Format, 0, sizeof record.Format);
+    return record;
+}
+
+void MainWindow::initProtocolComboBox(QComboBox *combo, int mask)
+{
+    combo->clear();
+    for (const ProtocolListEntry &row : ProtocolList) {
+        if (row.mask & mask)
+            combo->addItem(QLatin1String(row.name), static_cast<int>(row.id));
+    }
+}
+
+void MainWindow::initProtocolComboBox(QComboBox *combo, const QList<QPair<int, QString>> &items)
+{
+    combo->clear();
+    for (const auto &item : items)
+        combo->addItem(item.second, item.first);
+}
+
+void MainWindow::initPortLabel(QLabel *label)
+{
+    label->setText(QString());
+    label->setFixedSize(22, 22);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setScaledContents(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(0);
+    label->setPixmap(QPixmap(QStringLiteral(":/images/grey-led-off.png")));
+}
+
+void MainWindow::EnableAllPrtParameters(bool enable)
+{
+    for (QCheckBox *box : formatBoxes(ui))
+        box->setEnabled(enable);
+}
+
+void MainWindow::on_pushButtonSelectAllPrtParameters_clicked()
+{
+    for (QCheckBox *box : formatBoxes(ui))
+        box->setChecked(true);
+}
+
+void MainWindow::on_pushButtonClearAllPrtParameters_clicked()
+{
+    for (QCheckBox *box : formatBoxes(ui))
+        box->setChecked(false);
+}
+
+void MainWindow::setActivePrtId(int id)
+{
+    QLabel *const portLeds[4] = {ui->labelActivePort232, ui->labelActivePort422, ui->labelActivePortAux232,
+                                 ui->labelActivePortAux422};
+    for (QLabel *led : portLeds)
+        initPortLabel(led);
+    initPortLabel(ui->labelCurrentActivePortIcon);
+    m_activePortValid = false;
+
+    if (id < 0)
+        return;
+    if (!(connectionMode & 2)) {
+        ui->labelCurrentActivePort->setText(QString());
+        return;
+    }
+
+    m_activePortId = static_cast<uint8_t>(id);
+    m_activePortValid = true;
+    static const char *const names[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"};
+    if (id < 4) {
+        const QPixmap green(QStringLiteral(":/images/green-led.png"));
+        portLeds[id]->setPixmap(green);
+        ui->labelCurrentActivePortIcon->setPixmap(green);
+        ui->labelCurrentActivePort->setText(QLatin1String(names[id]));
+    }
+    ui->groupBoxOutputPrtActions->setEnabled(true);
+    ui->groupBoxSelectParameters->setEnabled(true);
+}
+
+void MainWindow::protocolHeaderSetText(QString, QString header)
+{
+    ui->lineEditCustomHeader->setText(header);
+    ui->label_Protocol->setText(QStringLiteral("HEADER"));
+}
+
+void MainWindow::configProtocols(uint32_t value, QComboBox *combo)
+{
+    const int id = selectorIdForDeviceValue(value);
+    if (id < 0) {
+        qWarning().noquote() << "Unrecognised protocol id:" << QString::number(value, 16);
+        return;
+    }
+    // A protocol the selector does not offer (raw data on Ethernet) leaves it as it is.
+    const int index = combo->findData(id);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+QByteArray MainWindow::CheckProtocolChanges(QComboBox *combo)
+{
+    QByteArray word(4, '\0');
+    word[3] = static_cast<char>(deviceValueForSelectorId(combo->currentData().toInt()));
+    return word;
+}
+
+void MainWindow::on_comboBoxPrt0Prtc_currentIndexChanged(int)
+{
+    if (!readingSettings)
+        prtChanged[0] = true;
+}
+
+void MainWindow::on_comboBoxPrt1Prtc_currentIndexChanged(int)
+{
+    if (!readingSettings)
+        prtChanged[1] = true;
+}
+
+void MainWindow::on_comboBoxPrt2Prtc_currentIndexChanged(int)
+{
+    if (!readingSettings)
+        prtChanged[2] = true;
+}
+
+void MainWindow::on_comboBoxPrt3Prtc_currentIndexChanged(int)
+{
+    if (!readingSettings)
+        prtChanged[3] = true;
+}
+
+void MainWindow::on_comboBoxEthProtocol_currentIndexChanged(int)
+{
+    if (!readingSettings)
+        ethProtocolChanged = true;
+}
+
+void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t port)
+{
+    if (connectionMode & 2)
+        clearDataDisplay();
+    if (port > 3)
+        return;
+    configProtocols(record.value, editor::protocolBoxes(ui)[port]);
+
+    // Only the port the link carries shows its field selection.
+    if (!m_activePortValid || m_activePortId != port)
+        return;
+    m_portRecord[port] = record;
+    std::memcpy(m_currentFormat, record.Format, sizeof m_currentFormat);
+
+    on_pushButtonClearAllPrtParameters_clicked();
+    EnableAllPrtParameters(false);
+    if (record.value < 0xFFFFFFF0u) {
+        EnableAllPrtParameters(true);
+        for (const FormatBit &f : kFormatBits)
+            (ui->*f.box)->setChecked(record.Format[f.byte] & f.bit);
+        ui->label_Protocol->setText(QStringLiteral("HEADER"));
+    } else {
+        ui->label_Protocol->setText(QStringLiteral("Reserved"));
+    }
+}
+
+void MainWindow::ProcessEthProtocolParameters(uint16_t payload, uint16_t transport)
+{
+    configProtocols(payload, ui->comboBoxEthProtocol);
+    m_ethRecord.value = payload;
+    // The selector offers UDP only: a transport it has no item for leaves it
+    // on its item rather than on none, which would go back to the device as 0xFF.
+    const int index = transport != 0 ? 1 : 0;
+    if (index < ui->comboBoxEthTransporter->count())
+        ui->comboBoxEthTransporter->setCurrentIndex(index);
+}
+
+void MainWindow::on_pushButtonApplyProtocol_clicked()
+{
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+
+    uint8_t format[4] = {0, 0, 0, 0};
+    for (const FormatBit &f : kFormatBits) {
+        if ((ui->*f.box)->isChecked())
+            format[f.byte] |= f.bit;
+    }
+    std::memcpy(m_currentFormat, format, sizeof m_currentFormat);
+    const QString header = ui->lineEditCustomHeader->text();
+    const uint8_t port = m_activePortId;
+
+    // The field selection belongs to the port the device reported as active;
+    // without one it would land on whatever port was reported last, or on port 0.
+    const bool portKnown = m_activePortValid && port < 4;
+    if (portKnown) {
+        Q_EMIT signalSetProtocolFormat(QByteArray(reinterpret_cast<const char *>(format), 4), header, port);
+    } else {
+        qDebug() << "No active port reported: the field selection is not sent";
+    }
+
+    enableAllButtons(false);
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")));
+    if ((connectionMode & 2) && portKnown) {
+        const QString values = QStringList{header, QString::number(format[0]), QString::number(format[1]),
+                                           QStringLiteral("0"), QStringLiteral("0"), QString::number(port)}
+                                   .join(QLatin1Char(';'));
+        Q_EMIT signalSendIMUsettingsFlag(0x1000 | editor::ProtocolBit[port], 2, values);
+    }
+    ethSettingsPending = false;
+}
+
+void MainWindow::ApplyProtocolChanges()
+{
+    int mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (prtChanged[k])
+            mask |= editor::ProtocolBit[k];
+        prtChanged[k] = false;
+    }
+    if (mask == 0)
+        return;
+
+    if (connectionMode & 2) {
+        enableAllButtons(false);
+        const auto boxes = editor::protocolBoxes(ui);
+        for (uint8_t k = 0; k < 4; ++k)
+            Q_EMIT signalSetProtocolFormat(CheckProtocolChanges(boxes[k]), QString(), k);
+        Q_EMIT signalSendIMUsettingsFlag(mask, 2, QString());
+    }
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")));
+    ethSettingsPending = false;
+}
