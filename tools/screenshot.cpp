@@ -4,51 +4,28 @@
 //
 //   trelvix-screenshot OUTPUT_PREFIX [brand]
 //
-// writes OUTPUT_PREFIX-<tab>.png for the Serial, Data and Command Line tabs
-// and OUTPUT_PREFIX-settings.png for the settings dialog. brand is one of
+// writes OUTPUT_PREFIX-<tab>.png for every tab, OUTPUT_PREFIX-logging.png for
+// the Data tab and the console while data are logged, and
+// OUTPUT_PREFIX-settings.png for the settings dialog. brand is one of
 // none, Vexlocp, Tarnock, PelmoMarine.
 #include "common.h"
 #include "mainwindow.h"
-#include "settingsdialog.h"
+#include "offscreenrun.h"
 #include "standinsensor.h"
-#include "startup.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
-#include <functional>
+
+using offscreenrun::pause;
 
 namespace {
-
-QString g_port;
-
-QList<QStringList> standinPort()
-{
-    return {SettingsDialog::portItem(g_port, QStringLiteral("Stand-in sensor"), QString(), QString(), g_port, 0, 0)};
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pause(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
 
 bool save(QWidget *widget, const QString &path)
 {
@@ -72,32 +49,21 @@ int main(int argc, char **argv)
     s_deployTarnock = brand == QLatin1String("Tarnock");
     s_deployForPelmoMarine = brand == QLatin1String("PelmoMarine");
 
-    // Keep the user's settings and the program's folder untouched.
-    QTemporaryDir scratch;
-    for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-        QSettings::setPath(QSettings::NativeFormat, scope, scratch.path());
-    MainWindow::setEventLogDirectory(scratch.path());
-
-    registerCrossThreadTypes();
-    installDefaultSurfaceFormat();
-    registerApplicationFonts();
-
     StandinSensor sensor;
     if (!sensor.start()) {
         std::fprintf(stderr, "no pseudo-terminal for the stand-in\n");
         return 1;
     }
-    g_port = sensor.portName();
-    SettingsDialog::setPortLister(&standinPort);
+    QTemporaryDir scratch;
+    offscreenrun::prepare(scratch, sensor.portName());
 
     MainWindow window;
     window.show();
-    window.findChild<QAction *>(QStringLiteral("actionConnect"))->trigger();
-    auto *send = window.findChild<QPushButton *>(QStringLiteral("pushButtonSendCmd"));
-    if (!waitFor([send] { return send->isEnabled(); }, 20000)) {
+    if (!offscreenrun::connectAndRead(window)) {
         std::fprintf(stderr, "the read pass did not end\n");
         return 1;
     }
+    auto *send = window.findChild<QPushButton *>(QStringLiteral("pushButtonSendCmd"));
     sensor.startStream(StandinSensor::Protocol::BinaryData, 10);
     pause(1500);
 
@@ -113,6 +79,22 @@ int main(int argc, char **argv)
         pause(300);
         ok &= save(&window, prefix + QLatin1Char('-') + QLatin1String(shot.name) + QStringLiteral(".png"));
     }
+    // The Data tab while logging: the status text names the file in green and
+    // the LED turns; typed commands answer in green and red among the frames.
+    tabs->setCurrentIndex(4);
+    auto *logging = window.findChild<QAction *>(QStringLiteral("actionDataLogging"));
+    window.userSettings()->fileName = scratch.filePath(QStringLiteral("stream.dat"));
+    logging->trigger();
+    pause(1300);
+    auto *command = window.findChild<QLineEdit *>(QStringLiteral("lineEditCommand"));
+    for (const char *typed : {"$getfrq#", "$bogus#"}) {
+        command->setText(QLatin1String(typed));
+        send->click();
+        pause(120);
+    }
+    ok &= save(&window, prefix + QStringLiteral("-logging.png"));
+    logging->trigger();
+
     window.settingsDialog()->show();
     pause(200);
     ok &= save(window.settingsDialog(), prefix + QStringLiteral("-settings.png"));
