@@ -4,6 +4,7 @@
 
 #include "rasterwindow.h"
 
+#include <QPolygon>
 #include <QRectF>
 
 class AttitudeMeter : public RasterWindow
@@ -21,10 +22,20 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void drawPitchSteps(QPainter *painter, const QRectF &rect);
+    void drawHandle(QPainter *painter);
+
     int mTimerId = 0;
     QRectF mDialRect;
     int mSize = 100;
     float mPitchOffset = 0.0f;
+
+    // Taken from mSize at the first render and kept.
+    bool mShapesReady = false;
+    int needleLen = 0;
+    float mPitchStepScaleN = 0.0f;
+    float mPitchStepScaleP = 0.0f;
+    QPolygon mNeedlePoly;
 };
 
 #endif // TRELVIX_ATTITUDEMETER_H

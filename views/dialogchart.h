@@ -1,11 +1,23 @@
-// The chart dialog: four real-time plots of the received samples.
+// The chart dialog: four real-time plots of the received samples with a
+// chosen set of curves, a sliding time window and colour themes.
 #ifndef TRELVIX_DIALOGCHART_H
 #define TRELVIX_DIALOGCHART_H
 
 #include "common.h"
 
 #include <QBitArray>
+#include <QColor>
 #include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QStyle;
+class ZoomWindowPlot;
+
+namespace Ui {
+class DialogChart;
+}
 
 class DialogChart : public QDialog
 {
@@ -29,11 +41,66 @@ public:
 public Q_SLOTS:
     void updateTheme(ChartTheme theme);
 
+private Q_SLOTS:
+    void on_checkBoxRoll_stateChanged(int state);
+    void on_checkBoxPitch_stateChanged(int state);
+    void on_checkBoxYaw_stateChanged(int state);
+    void on_checkBoxHeave_stateChanged(int state);
+    void on_checkBoxHvVel_stateChanged(int state);
+    void on_checkBoxAx_stateChanged(int state);
+    void on_checkBoxAy_stateChanged(int state);
+    void on_checkBoxAz_stateChanged(int state);
+    void on_checkBoxRrate_stateChanged(int state);
+    void on_checkBoxPrate_stateChanged(int state);
+    void on_checkBoxYrate_stateChanged(int state);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The clock that dates the samples, in milliseconds since the epoch.
+    virtual qint64 currentMSecsSinceEpoch() const;
 
 private:
+    // One chart and the curves it draws from a sample.
+    struct Curve
+    {
+        QCheckBox *box = nullptr;
+        int field = 0;
+        double margin = 0.0;
+    };
+    struct Chart
+    {
+        ZoomWindowPlot *plot = nullptr;
+        std::array<Curve, 3> curves;
+        int curveCount = 0;
+        bool doublePrecisionKey = false;
+        qint64 startMsSinceEpoch = -1;
+    };
+
+    void plotSample(Chart &chart, const OutputDataType &sample);
+    void setupLabels();
+    void setupCheckBoxes();
+    void checkBoxChanged(int bit, QCheckBox *box, int state);
+    void keepFlagBits();
+
+    QColor m_rollColor{0x80, 0x00, 0x80};
+    QColor m_pitchColor{0xd2, 0x69, 0x1e};
+    QColor m_yawColor{0xff, 0x14, 0x93};
+    QColor m_rollRateColor{0x94, 0x00, 0xd3};
+    QColor m_pitchRateColor{0xda, 0x70, 0xd6};
+    QColor m_yawRateColor{0xff, 0x45, 0x00};
+
+    Ui::DialogChart *ui = nullptr;
     int m_theme = 0;
+
+    float m_zoomUpperInit = 600.0f;
+    float m_zoomLowerInit = 0.0f;
+    float m_dataWindow = 300.0f;
+
+    Chart m_accChart;
+    Chart m_heaveChart;
+    Chart m_angChart;
+    Chart m_angRateChart;
+    QStyle *m_fusion = nullptr;
 };
 
 #endif // TRELVIX_DIALOGCHART_H

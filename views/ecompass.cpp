@@ -1,5 +1,7 @@
 #include "ecompass.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTimerEvent>
 
 eCompass::eCompass()
@@ -22,7 +24,61 @@ void eCompass::timerEvent(QTimerEvent *event)
         renderLater();
 }
 
-// The card is drawn by the instruments' own work; until then the window stays white.
-void eCompass::render(QPainter *)
+void eCompass::render(QPainter *p)
 {
+    setupDialFrame(p);
+    drawBezel(p, 100);
+
+    QLinearGradient needle(QPointF(0, 84), QPointF(-7, 0));
+    needle.setColorAt(0.85, Qt::blue);
+    needle.setColorAt(1.0, Qt::red);
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(needle);
+    p->rotate(mHeading);
+    p->drawConvexPolygon(mNeedlePoly);
+    p->restore();
+
+    // The arc runs clockwise from north to the heading, a degree short at each end.
+    p->setPen(QPen(QBrush(withAlpha(Qt::green, 0.5f)), 12, Qt::SolidLine, Qt::RoundCap));
+    p->drawArc(QRectF(-93, -93, 186, 186), 1424, static_cast<int>(-16 * mHeading) + 32);
+
+    drawDisc(p, 9,
+             {{0.0, QColor(Qt::white)}, {0.9, QColor(Qt::gray)}, {0.95, QColor(Qt::darkMagenta)},
+              {1.0, QColor(Qt::black)}});
+
+    QPen marks(Qt::magenta, 2, Qt::SolidLine, Qt::RoundCap);
+    p->setPen(marks);
+    p->setOpacity(0.75);
+    for (int i = 0; i < 8; ++i) {
+        p->drawLine(88, 0, 96, 0);
+        p->rotate(45);
+    }
+
+    marks.setColor(Qt::cyan);
+    p->setPen(marks);
+    p->setOpacity(0.75);
+    for (int a = 0; a < 360; a += 5) {
+        if (a % 45 != 0)
+            p->drawLine(90, 0, 96, 0);
+        p->rotate(5);
+    }
+
+    p->setPen(Qt::darkGray);
+    p->drawText(QPointF(-10, -102), QStringLiteral("Yaw"));
+
+    p->setPen(Qt::darkMagenta);
+    p->drawText(QPointF(-3, -75), QStringLiteral("0"));
+    for (int v = 45; v < 360; v += 45) {
+        p->rotate(45);
+        p->drawText(QPointF(v < 100 ? -6 : -9, -75), QString::number(v));
+    }
+    p->rotate(45);
+
+    p->setPen(Qt::black);
+    p->setOpacity(0.75);
+    const qreal valueX = mHeading < 10 ? -8 : (mHeading < 100 ? -10 : -12);
+    p->drawText(QPointF(valueX, -50), QString::number(mHeading, 'f', 1));
+
+    drawGlass(p);
 }

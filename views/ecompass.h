@@ -4,6 +4,8 @@
 
 #include "rasterwindow.h"
 
+#include <QPolygon>
+
 class eCompass : public RasterWindow
 {
 public:
@@ -19,6 +21,8 @@ protected:
 
 private:
     int mTimerId = 0;
+    // A slim diamond with its tip up, turned by the heading.
+    const QPolygon mNeedlePoly{QList<QPoint>{QPoint(0, 84), QPoint(-7, 0), QPoint(0, -84), QPoint(7, 0)}};
 };
 
 #endif // TRELVIX_ECOMPASS_H
