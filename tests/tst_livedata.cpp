@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLCDNumber>
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTestEventLoop>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtEndian>
@@ -148,6 +150,21 @@ private:
         if (!QTest::qWaitFor([&w] { return child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(); }, 15000))
             return false;
         return QTest::qWaitFor([&w] { return w.console()->toPlainText().contains(QStringLiteral("$appv#")); }, 5000);
+    }
+
+    // Runs a real event loop until done() holds. Unlike QTRY_*, which sleeps
+    // between its looks, it lets millisecond timers (a 500 Hz stream) run on time.
+    static bool runUntil(const std::function<bool()> &done, int timeoutMs)
+    {
+        QTestEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.exitLoop();
+        });
+        poll.start(20);
+        loop.enterLoopMSecs(timeoutMs);
+        return done();
     }
 
     static void sendCommand(MainWindow &w, const QString &command)
@@ -633,8 +650,11 @@ private Q_SLOTS:
         logging->trigger();
         QTRY_VERIFY(!selectFile->isEnabled());
 
+        QElapsedTimer streaming;
+        streaming.start();
         sensor.startStream(Protocol::BinaryData, 500);
-        QTRY_VERIFY_WITH_TIMEOUT(sensor.samplesStreamed() >= 1500, 30000);
+        QVERIFY(runUntil([&sensor] { return sensor.samplesStreamed() >= 1500; }, 30000));
+        qInfo("%u samples streamed in %lld ms", sensor.samplesStreamed(), streaming.elapsed());
         sensor.stopStream();
         // An answer comes after every byte streamed before it: once it shows,
         // the worker has read (and logged) them all.
