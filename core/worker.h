@@ -40,6 +40,12 @@ public:
     void SendIMUsetCommands();
     bool NoEthernetSupport() const;
     void udpTimerTask();
+    void scanImuTask();
+
+    // Ethernet link: settings answer and output stream
+    QString processUdpCmdDatagrams(QByteArray datagram, bool parse);
+    float getParameterValue16(QByteArray data, int index);
+    QString processUdpDatagrams(QByteArray datagram, bool process);
 
     // Serial side
     void writeSerialData(const QByteArray &data);
@@ -82,6 +88,12 @@ public:
     uint16_t ethTransport() const { return m_ethTransport; }
     uint16_t ethPayloadProtocol() const { return m_ethPayloadProtocol; }
     const QByteArray &receiveBuffer() const { return m_rxBuffer; }
+    bool isUdpBound() const { return m_udpBound; }
+    bool isScanning() const { return m_scanning; }
+    bool isSetPending() const { return m_setPending; }
+    bool isForceBroadcast() const { return m_forceBroadcast; }
+    const QHostAddress &adapterAddress() const { return m_adapterAddress; }
+    const QHostAddress &adapterNetmask() const { return m_adapterNetmask; }
 
 Q_SIGNALS:
     void signalProcessIMUFlags(uint32_t flags);
@@ -142,8 +154,8 @@ public Q_SLOTS:
     void processUdpSocketIP4ScanPendingDatagrams();
     void resetUdpSocketSlot(quint16 port);
     void scanVexloIMUSlot(bool scan);
-    void bindUdpSocketScan(quint16 port);
-    void bindUdpSocketData(quint16 port);
+    bool bindUdpSocketScan(quint16 port);
+    bool bindUdpSocketData(quint16 port);
     void stopWorker();
     void startDataLogging(bool on, QString fileName);
     void consoleHalt(bool halt);

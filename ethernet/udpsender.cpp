@@ -1,43 +1,287 @@
-// The worker's UDP side. The Ethernet link is not built yet: these slots are
-// connected by the main window but do nothing.
+// The worker's UDP traffic: the settings answer, read requests, set commands
+// with their resend schedule, both sockets' receive handlers and the output
+// stream.
+#include "decode.h"
+#include "udpdatagrams.h"
 #include "worker.h"
 
-#include <QNetworkDatagram>
+#include <QDebug>
 #include <QUdpSocket>
 
-void Worker::sendSetCmdDatagram(QByteArray datagram) { Q_UNUSED(datagram); }
-void Worker::sendGetCmdDatagram(QByteArray datagram) { Q_UNUSED(datagram); }
+namespace {
+
+// The next pending datagram, whole; the sender is not needed.
+QByteArray readNextDatagram(QUdpSocket *socket)
+{
+    QByteArray datagram(qMax<qint64>(socket->pendingDatagramSize(), 0), Qt::Uninitialized);
+    datagram.resize(qMax<qint64>(socket->readDatagram(datagram.data(), datagram.size()), 0));
+    return datagram;
+}
+
+QList<QByteArray> octetTexts(const std::array<uint8_t, 4> &octets)
+{
+    QList<QByteArray> list;
+    for (uint8_t o : octets)
+        list << QByteArray::number(o, 10);
+    return list;
+}
+
+} // namespace
+
+float Worker::getParameterValue16(QByteArray data, int index)
+{
+    return udp::parameterValue16(data, index);
+}
+
+QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
+{
+    if (!parse)
+        return {};
+
+    // A cut answer is dropped whole, before anything of it is taken: while a
+    // set command waits, its resend schedule simply goes on.
+    const std::optional<udp::SettingsAnswer> parsed = udp::parseSettingsAnswer(datagram);
+    if (!parsed) {
+        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Incomplete settings answer#" << datagram.size();
+        return {};
+    }
+    const udp::SettingsAnswer &a = *parsed;
+
+    if (m_setPending) {
+        if (!datagram.endsWith(datasetSig))
+            return {};
+        m_setPending = false;
+        m_readFlag = false;
+        m_idleCount = 0;
+        m_resendCount = 0;
+        Q_EMIT signalReadUserSettingsDone();
+        Q_EMIT enableAllButtons(true);
+    }
+
+    if (a.devicePort != m_devicePort)
+        m_devicePort = a.devicePort;
+    if (a.destinationPort != m_localDataPort) {
+        m_localDataPort = a.destinationPort;
+        m_rebindRequest = true;
+    }
+    Q_EMIT m_uiLineEditIMUUdpPortSetText(QString::number(m_devicePort));
+    Q_EMIT m_uiLineEditLocalUdpPortSetText(QString::number(m_localDataPort));
+
+    const QList<QByteArray> sensorOctets = octetTexts(a.sensorIp);
+    const QString dotted = QString::fromLatin1(sensorOctets.join('.'));
+    if (dotted != m_sensorAddress.toString())
+        m_sensorAddress = QHostAddress(dotted);
+    Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets);
+    Q_EMIT m_uiLineEditDstIP4SetText(octetTexts(a.destinationIp));
+
+    UserSettings.imuFlags = a.imuFlags;
+    Q_EMIT signalProcessIMUFlags(a.imuFlags);
+
+    m_protocol[0].header = QString::fromUtf8(a.customHeader);
+    for (uint8_t k = 0; k < 4; ++k) {
+        std::copy(a.protocolWords[k].begin(), a.protocolWords[k].end(), m_protocol[k].Format);
+        calculateProtocolValue(k);
+        Q_EMIT signalProcessProtocolParameters(m_protocol[k], k);
+    }
+
+    m_ethTransport = a.ethTransport;
+    m_ethPayloadProtocol = a.ethPayloadProtocol;
+    Q_EMIT signalProcessEthProtocolParameters(m_ethPayloadProtocol, m_ethTransport);
+    m_protocol[EthernetRecord].value = m_ethPayloadProtocol;
+
+    for (size_t port = 0; port < 4; ++port)
+        UserSettings.baudCode[port] = a.baudCodes[port];
+    Q_EMIT m_uiBaudRateBoxSetIndex(4, QByteArray::number(a.baudCodes[0]));
+
+    UserSettings.outputFrequency = a.outputFrequency;
+    Q_EMIT m_uiIMUfreqBoxSetIndex(QString::number(a.outputFrequency));
+
+    UserSettings.rollOffset = double(a.rollOffset);
+    UserSettings.pitchOffset = double(a.pitchOffset);
+    UserSettings.yawOffset = double(a.yawOffset);
+    Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(3, double(a.rollOffset));
+
+    if (a.partNr)
+        m_factorySettings.partNr = *a.partNr;
+    m_factorySettings.fwv = a.firmwareVersion;
+    if (a.applicationVersion)
+        m_factorySettings.appv = *a.applicationVersion;
+
+    m_factorySettings.serialDate = QString::number(a.productionDate);
+    m_factorySettings.hardwareId = QString::number(a.hardwareId);
+    m_factorySettings.serialId = QString::number(a.serial);
+    m_factorySettings.serialNr =
+        m_factorySettings.hardwareId + m_factorySettings.serialDate + m_factorySettings.serialId;
+    if (s_deployForPelmoMarine) {
+        const QString &date = m_factorySettings.serialDate;
+        m_factorySettings.oemSerial =
+            date.mid(0, 2) + QLatin1Char('-') + date.mid(2, 2) + QStringLiteral("-Rondix-") + m_factorySettings.serialId;
+    }
+    Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+
+    m_answerAge = 0;
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.trimmed());
+
+    return m_sensorAddress.toString() + QStringLiteral(" @ ") + QString::number(m_devicePort) + QStringLiteral(" -> ")
+           + QString::number(m_localDataPort);
+}
+
+QHostAddress Worker::getCommandDestination() const
+{
+    if (m_forceBroadcast || m_sensorAddress.isNull())
+        return QHostAddress(QHostAddress::Broadcast);
+    return m_sensorAddress;
+}
+
+namespace {
+
+bool usableSensor(bool scanning, const QHostAddress &sensor)
+{
+    return !scanning && !sensor.isNull() && sensor != QHostAddress(QHostAddress::AnyIPv4);
+}
+
+} // namespace
+
 void Worker::sendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags)
 {
-    Q_UNUSED(ip);
-    Q_UNUSED(datagram);
-    Q_UNUSED(flags);
+    if (flags != 0)
+        return;
+    m_storedSetDatagram = datagram;
+    datasetSig = datagram.right(4);
+    m_ipText = ip;
+
+    sendSetCmdDatagram(datagram);
+
+    m_resendCount = 0;
+    m_idleCount = setSleepDogValue_ms(1200);
+    m_setPending = true;
+    m_readFlag = true;
 }
-void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAddress broadcast)
+
+void Worker::sendSetCmdDatagram(QByteArray datagram)
 {
-    Q_UNUSED(connect);
-    Q_UNUSED(local);
-    Q_UNUSED(broadcast);
+    static const QByteArray info("msg Info : Worker : UDP sendSetCmdDatagram : ");
+    static const QByteArray error("msg Error : Worker : UDP sendSetCmdDatagram : ");
+
+    if (!usableSensor(m_scanning, m_sensorAddress)) {
+        Q_EMIT enableAllButtons(false);
+        Q_EMIT signalErrorLoggerWrite(error + datagram);
+        return;
+    }
+    if (!m_udpBound)
+        return;
+
+    const QByteArray sent = udp::completeSetDatagram(datagram, msgNr);
+    const qint64 written = m_udpSocketData->writeDatagram(sent, getCommandDestination(), m_devicePort);
+    qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Written#" << written;
+
+    // Later reads and resends go to the address the sensor is being given,
+    // unless it takes one of its own; a text that is no address keeps the
+    // one we know rather than losing it.
+    if (!(UserSettings.imuFlags.load() & 0x10u)) {
+        const QHostAddress next(m_ipText);
+        if (!next.isNull())
+            m_sensorAddress = next;
+    }
+    msgNr = udp::nextMsgNr(msgNr);
+    // A datagram the socket refused was not sent: the log says so.
+    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent);
 }
-void Worker::processUdpSocketIP4DataPendingDatagrams()
+
+void Worker::sendGetCmdDatagram(QByteArray datagram)
 {
-    while (m_udpSocketData->hasPendingDatagrams())
-        m_udpSocketData->receiveDatagram();
+    static const QByteArray info("msg Info : Worker : UDP sendGetCmdDatagram : ");
+    static const QByteArray error("msg Error : Worker : UDP sendGetCmdDatagram : ");
+
+    if (!usableSensor(m_scanning, m_sensorAddress)) {
+        m_scanning = true;
+        Q_EMIT signalErrorLoggerWrite(error);
+        m_readFlag = false;
+        return;
+    }
+
+    const QByteArray sent = udp::completeReadRequest(datagram, msgNr);
+    const qint64 written = m_udpSocketData->writeDatagram(sent, getCommandDestination(), m_devicePort);
+    if (written < 0)
+        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Write failed#" << m_udpSocketData->errorString();
+
+    msgNr = udp::nextMsgNr(msgNr);
+    Q_EMIT enableAllButtons(true);
+    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent);
+    m_readFlag = false;
 }
+
 void Worker::processUdpSocketIP4ScanPendingDatagrams()
 {
-    while (m_udpSocketScan->hasPendingDatagrams())
-        m_udpSocketScan->receiveDatagram();
+    if (!m_udpBound)
+        return;
+
+    while (m_udpSocketScan->hasPendingDatagrams()) {
+        m_udpWatchdog = 0;
+        const QByteArray datagram = readNextDatagram(m_udpSocketScan);
+
+        if (!m_scanning || !udp::isSettingsAnswer(datagram))
+            continue;
+        m_answerAge = 0;
+        if (!(m_linkMode & 1u))
+            continue;
+
+        const QString summary = processUdpCmdDatagrams(datagram, true);
+        if (!m_halt)
+            Q_EMIT m_consoleDisplayData(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1,
+                                        m_autoDetect);
+        // An answer that was not taken has told us nothing: go on scanning.
+        if (summary.isEmpty())
+            continue;
+        m_rebindRequest = true;
+        m_scanning = false;
+        refreshLocalAdapterInfo();
+        detectSubnetMismatch(m_sensorAddress);
+        Q_EMIT enableAllButtons(true);
+    }
 }
-void Worker::resetUdpSocketSlot(quint16 port) { Q_UNUSED(port); }
-void Worker::scanVexloIMUSlot(bool scan) { Q_UNUSED(scan); }
-void Worker::bindUdpSocketScan(quint16 port) { Q_UNUSED(port); }
-void Worker::bindUdpSocketData(quint16 port) { Q_UNUSED(port); }
-bool Worker::detectSubnetMismatch(const QHostAddress &sensorIp)
+
+void Worker::processUdpSocketIP4DataPendingDatagrams()
 {
-    Q_UNUSED(sensorIp);
-    return false;
+    if (!m_udpBound)
+        return;
+
+    while (m_udpSocketData->hasPendingDatagrams()) {
+        m_udpWatchdog = 0;
+        const QByteArray datagram = readNextDatagram(m_udpSocketData);
+
+        if (udp::isSettingsAnswer(datagram)) {
+            m_answerAge = 0;
+            if (m_linkMode & 1u) {
+                const QString summary = processUdpCmdDatagrams(datagram, true);
+                if (!m_halt)
+                    Q_EMIT m_consoleDisplayData(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1,
+                                                m_autoDetect);
+                m_headerChanged = true;
+            }
+        } else if (datagram.size() > 9 && (m_linkMode & 1u)) {
+            // No sample is taken while a read or a command waits for its answer.
+            if (m_readFlag || m_setPending)
+                continue;
+            const QByteArray line = processUdpDatagrams(datagram, true).toUtf8() + "\r\n";
+            if (!m_halt)
+                Q_EMIT m_consoleDisplayData(line, 2, m_autoDetect);
+            if (m_logging && m_dataLogFile.isOpen())
+                m_dataLogFile.write(line);
+        }
+    }
 }
-void Worker::refreshLocalAdapterInfo() {}
-QHostAddress Worker::getCommandDestination() const { return m_sensorAddress; }
-void Worker::udpTimerTask() {}
+
+QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
+{
+    if (!process || !m_udpBound || datagram.size() <= 9)
+        return {};
+
+    // The datagram goes to the console and the data log whatever its payload,
+    // so that a recording keeps what arrived even when it cannot be decoded.
+    const QString text = QString::fromLatin1(datagram.toHex());
+    if (m_ethPayloadProtocol <= LastPredefinedProtocol)
+        processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), datagram);
+    emitSampleIfAllowed(EthernetRecord);
+    return text;
+}

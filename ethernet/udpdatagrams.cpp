@@ -1,0 +1,210 @@
+#include "udpdatagrams.h"
+
+#include <QtEndian>
+
+namespace udp {
+
+namespace {
+
+const QByteArray ScanText("   scan for IMU   ");
+const QByteArray ReadText("   Read IMU Settings  ");
+const QByteArray ReadTailText("   read from IMU    ");
+const QByteArray AppVerTag("APPVER");
+
+// Fixed fields of the answer, by offset.
+constexpr int SensorIpAt = 12;
+constexpr int DestinationIpAt = 22;
+constexpr int HardwareIdAt = 26;
+constexpr int DateAt = 27;
+constexpr int SerialAt = 30;
+constexpr int DevicePortAt = 32;
+constexpr int DestinationPortAt = 34;
+constexpr int FlagsAt = 36;
+constexpr int HeaderAt = 40;
+constexpr int HeaderSize = 8;
+constexpr int ProtocolWordsAt = 48;
+constexpr int TransportAt = 64;
+constexpr int PayloadAt = 65;
+constexpr int BaudCodesAt = 67;
+constexpr int FrequencyAt = 71;
+constexpr int RollOffsetAt = 73;
+constexpr int PitchOffsetAt = 75;
+constexpr int YawOffsetAt = 77;
+constexpr int PartNumberAt = 79;
+constexpr int PartNumberSize = 14;
+
+QByteArray paddedHex(int n, int digits)
+{
+    return QByteArray::number(n, 16).rightJustified(digits, '0');
+}
+
+// Readers for offsets the caller has checked against the size.
+uint8_t u8(const QByteArray &d, int at)
+{
+    return static_cast<uint8_t>(d.at(at));
+}
+
+uint16_t u16(const QByteArray &d, int at)
+{
+    return qFromBigEndian<quint16>(d.constData() + at);
+}
+
+uint32_t u32(const QByteArray &d, int at)
+{
+    return qFromBigEndian<quint32>(d.constData() + at);
+}
+
+std::array<uint8_t, 4> four(const QByteArray &d, int at)
+{
+    return {u8(d, at), u8(d, at + 1), u8(d, at + 2), u8(d, at + 3)};
+}
+
+QString text(const QByteArray &d, int at, int size)
+{
+    return QString::fromUtf8(d.constData() + at, size);
+}
+
+} // namespace
+
+QByteArray hex4(int n)
+{
+    return paddedHex(n, 4);
+}
+
+QByteArray hex2(int n)
+{
+    return paddedHex(n, 2);
+}
+
+int nextMsgNr(int msgNr)
+{
+    return msgNr >= 255 || msgNr < 0 ? 0 : msgNr + 1;
+}
+
+QByteArray buildDiscoveryDatagram(int msgNr)
+{
+    return QByteArray("READ") + RequestKeyword + hex4(msgNr) + ScanText;
+}
+
+QByteArray buildReadRequestHead(int msgNr)
+{
+    return QByteArray("READ") + RequestKeyword + hex4(msgNr) + ReadText;
+}
+
+QByteArray completeReadRequest(const QByteArray &head, int msgNr)
+{
+    return head + hex2(msgNr) + ReadTailText;
+}
+
+QByteArray completeSetDatagram(const QByteArray &datagram, int msgNr)
+{
+    return datagram + hex2(msgNr);
+}
+
+bool isSettingsAnswer(const QByteArray &datagram)
+{
+    return datagram.size() > 8 && datagram.startsWith(AnswerKeyword);
+}
+
+float parameterValue16(const QByteArray &data, int index)
+{
+    if (index < 0 || index > data.size() - 2)
+        return 0.0f;
+    return float(qFromBigEndian<qint16>(data.constData() + index)) / 100.0f;
+}
+
+std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
+{
+    // The fixed part up to the part number must be there in any case.
+    if (!d.startsWith(AnswerKeyword) || d.size() < PartNumberAt)
+        return std::nullopt;
+
+    SettingsAnswer a;
+    a.sensorIp = four(d, SensorIpAt);
+    a.destinationIp = four(d, DestinationIpAt);
+    a.hardwareId = u8(d, HardwareIdAt);
+    a.productionDate = (uint32_t(u8(d, DateAt)) << 16) | (uint32_t(u8(d, DateAt + 1)) << 8) | u8(d, DateAt + 2);
+    a.serial = u16(d, SerialAt);
+    a.devicePort = u16(d, DevicePortAt);
+    a.destinationPort = u16(d, DestinationPortAt);
+    a.imuFlags = u32(d, FlagsAt);
+    a.customHeader = d.mid(HeaderAt, HeaderSize);
+    for (int k = 0; k < 4; ++k)
+        a.protocolWords[size_t(k)] = four(d, ProtocolWordsAt + 4 * k);
+    a.ethTransport = u8(d, TransportAt);
+    a.ethPayloadProtocol = u16(d, PayloadAt);
+    a.baudCodes = four(d, BaudCodesAt);
+    a.outputFrequency = u16(d, FrequencyAt);
+    a.rollOffset = parameterValue16(d, RollOffsetAt);
+    a.pitchOffset = parameterValue16(d, PitchOffsetAt);
+    a.yawOffset = parameterValue16(d, YawOffsetAt);
+
+    int at = PartNumberAt;
+    const QByteArray prefix = d.mid(PartNumberAt, 3);
+    if (prefix == "XJV" || prefix == "VIV") {
+        if (d.size() < PartNumberAt + PartNumberSize)
+            return std::nullopt;
+        a.partNr = text(d, at, 3) + QString::number(u8(d, at + 3)) + text(d, at + 4, 6)
+                   + QString::number(u8(d, at + 10)) + text(d, at + 11, 3);
+        at += PartNumberSize;
+    }
+
+    // Firmware block: length byte, text.
+    if (at >= d.size())
+        return std::nullopt;
+    const int firmwareLength = u8(d, at);
+    ++at;
+    if (firmwareLength > d.size() - at)
+        return std::nullopt;
+    a.firmwareVersion = text(d, at, firmwareLength);
+    at += firmwareLength;
+
+    // Optional application block: "APPVER", signed length byte, text.
+    if (d.mid(at, AppVerTag.size()) == AppVerTag) {
+        at += int(AppVerTag.size());
+        if (at >= d.size())
+            return std::nullopt;
+        const int appLength = static_cast<int8_t>(u8(d, at));
+        ++at;
+        if (appLength > 0) {
+            if (appLength > d.size() - at)
+                return std::nullopt;
+            a.applicationVersion = text(d, at, appLength);
+            at += appLength;
+        }
+    }
+
+    // The data-length byte closes the layout; it carries nothing we use.
+    if (at >= d.size())
+        return std::nullopt;
+    ++at;
+    a.trailer = d.mid(at);
+    return a;
+}
+
+bool subnetMismatch(quint32 sensor, quint32 adapter, quint32 netmask)
+{
+    return ((sensor ^ adapter) & netmask) != 0;
+}
+
+std::optional<QNetworkAddressEntry> chooseAdapter(const QList<AdapterCandidate> &interfaces,
+                                                  const QHostAddress &bindAddress)
+{
+    const bool anyAddress = bindAddress == QHostAddress(QHostAddress::AnyIPv4);
+    std::optional<QNetworkAddressEntry> firstIpv4;
+    for (const AdapterCandidate &iface : interfaces) {
+        if (iface.loopback || !iface.up)
+            continue;
+        for (const QNetworkAddressEntry &entry : iface.entries) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (anyAddress || entry.ip() == bindAddress)
+                return entry;
+            if (!firstIpv4)
+                firstIpv4 = entry;
+        }
+    }
+    return firstIpv4;
+}
+
+} // namespace udp

@@ -1,0 +1,226 @@
+// The Ethernet link's control: connect and disconnect, socket binds,
+// discovery, the link's step of the tick, the receive watchdog, and the
+// subnet check against the local adapter.
+#include "udpdatagrams.h"
+#include "worker.h"
+
+#include <QDebug>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace {
+
+void abortAndWait(QUdpSocket *socket, int ms)
+{
+    socket->abort();
+    if (socket->state() > QAbstractSocket::ConnectingState)
+        socket->waitForDisconnected(ms);
+}
+
+constexpr int DisconnectWaitMs = 30000;
+
+} // namespace
+
+void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAddress broadcast)
+{
+    closeSerialPort();
+    Q_EMIT signalSetLinkStatus(0);
+
+    if (connect) {
+        abortAndWait(m_udpSocketData, DisconnectWaitMs);
+        abortAndWait(m_udpSocketScan, DisconnectWaitMs);
+        m_scanning = true;
+        m_bindAddress = local;
+        m_discoveryTarget = broadcast;
+        bindUdpSocketScan(m_localScanPort);
+        if (m_udpBound) {
+            m_linkMode = 1;
+            Q_EMIT showEthernetStatusMessage(tr("Connected"));
+            refreshLocalAdapterInfo();
+            detectSubnetMismatch(m_sensorAddress);
+        }
+        return;
+    }
+
+    m_scanning = false;
+    m_udpBound = false;
+    Q_EMIT signalSetLinkStatus(0);
+    Q_EMIT showEthernetStatusMessage(tr("Disconnected"));
+    Q_EMIT enableAllButtons(false);
+    m_udpSocketScan->abort();
+    m_udpSocketData->abort();
+    m_linkMode = 0;
+    for (QUdpSocket *socket : {m_udpSocketScan, m_udpSocketData}) {
+        if (socket->state() > QAbstractSocket::ConnectingState)
+            socket->waitForDisconnected(DisconnectWaitMs);
+    }
+}
+
+bool Worker::bindUdpSocketScan(quint16 port)
+{
+    abortAndWait(m_udpSocketScan, DisconnectWaitMs);
+    const bool bound = m_udpSocketScan->bind(m_bindAddress, port, QAbstractSocket::ShareAddress);
+    m_udpSocketScan->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    if (!bound)
+        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Scan socket bind failed#" << m_bindAddress << port
+                 << m_udpSocketScan->errorString();
+    m_udpBound = bound;
+    return bound;
+}
+
+bool Worker::bindUdpSocketData(quint16 port)
+{
+    if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState) {
+        m_udpSocketData->abort();
+        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
+            m_udpSocketData->waitForDisconnected(100);
+    }
+    // The data socket usually takes the scan socket's port. Share it on every
+    // platform: with Unix's default mode the bind fails, the socket ends up on
+    // a port of the system's choice, and the sensor's stream to our port is lost.
+    return m_udpSocketData->bind(m_bindAddress, port,
+                                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+}
+
+void Worker::resetUdpSocketSlot(quint16 port)
+{
+    m_localDataPort = port;
+    m_rebindRequest = true;
+    m_idleCount = setSleepDogValue_ms(1000);
+}
+
+void Worker::scanVexloIMUSlot(bool scan)
+{
+    m_scanning = scan;
+    if (scan)
+        m_idleCount = setSleepDogValue_ms(1000);
+}
+
+void Worker::udpTimerTask()
+{
+    if (!(m_linkMode & 1u))
+        return;
+
+    scanImuTask();
+
+    if (m_rebindRequest) {
+        Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
+        m_rebindRequest = false;
+        abortAndWait(m_udpSocketData, DisconnectWaitMs);
+        const bool rebound = bindUdpSocketData(m_localDataPort);
+        if (m_udpBound) {
+            Q_EMIT showEthernetStatusMessage(tr("Connected"));
+            Q_EMIT enableAllButtons(true);
+        }
+        // Port 0 asks the system for a port: report the one it chose. A bind
+        // that failed chose nothing, and the next rebind tries the asked port again.
+        const quint16 boundPort = m_udpSocketData->localPort();
+        if (rebound && boundPort != m_localDataPort) {
+            Q_EMIT m_uiLineEditLocalUdpPortSetText(QString::number(boundPort));
+            m_localDataPort = boundPort;
+        }
+        m_readFlag = true;
+    }
+
+    if (++m_answerAge > 2000) {
+        m_answerAge = 0;
+        m_readFlag = true;
+    }
+
+    if (m_readFlag) {
+        sendGetCmdDatagram(udp::buildReadRequestHead(msgNr));
+        m_readFlag = false;
+        Q_EMIT signalReadUserSettingsDone();
+        m_headerChanged = false;
+        m_idleCount = setSleepDogValue_ms(1000);
+    }
+
+    if (++m_udpWatchdog > 99) {
+        Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
+        m_scanning = true;
+        m_udpWatchdog = 0;
+        m_scanCounter = 0;
+    }
+}
+
+void Worker::scanImuTask()
+{
+    if (m_scanning || m_sensorAddress.isNull()) {
+        m_setPending = false;
+        m_readFlag = false;
+        // The data socket usually shares the scan socket's port, and the one
+        // bound last takes what arrives there: let go of it, or it swallows the
+        // answers to discovery and the scan never ends. The first answer
+        // rebinds it.
+        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
+            m_udpSocketData->abort();
+        Q_EMIT signalReadUserSettingsDone();
+        Q_EMIT showEthernetStatusMessage(QStringLiteral("Scaning For IMU"));
+        if (++m_scanCounter > 9) {
+            Q_EMIT enableAllButtons(false);
+            m_scanCounter = 0;
+            const QByteArray datagram = udp::buildDiscoveryDatagram(msgNr);
+            if (m_udpSocketScan->writeDatagram(datagram, m_discoveryTarget, m_deviceScanPort) < 0
+                && m_udpSocketScan->writeDatagram(datagram, QHostAddress(QHostAddress::Broadcast), m_deviceScanPort) < 0)
+                qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Discovery not sent#"
+                         << m_udpSocketScan->errorString();
+            msgNr = udp::nextMsgNr(msgNr);
+        }
+        return;
+    }
+
+    if (!m_setPending)
+        return;
+    m_answerAge = 0;
+    ++m_resendCount;
+    if (m_resendCount % 10 == 0) {
+        sendSetCmdDatagram(m_storedSetDatagram);
+        m_readFlag = true;
+    } else if (m_resendCount > 100) {
+        m_readFlag = false;
+        Q_EMIT signalReadUserSettingsDone();
+        m_setPending = false;
+        m_resendCount = 0;
+        m_scanning = true;
+    }
+}
+
+void Worker::refreshLocalAdapterInfo()
+{
+    QList<udp::AdapterCandidate> candidates;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        udp::AdapterCandidate c;
+        c.up = iface.flags().testFlag(QNetworkInterface::IsUp);
+        c.loopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack);
+        c.entries = iface.addressEntries();
+        candidates << c;
+    }
+    if (const std::optional<QNetworkAddressEntry> entry = udp::chooseAdapter(candidates, m_bindAddress)) {
+        m_adapterAddress = entry->ip();
+        m_adapterNetmask = entry->netmask();
+    }
+}
+
+bool Worker::detectSubnetMismatch(const QHostAddress &sensorIp)
+{
+    bool sensorOk = false, adapterOk = false, maskOk = false;
+    const quint32 sensor = sensorIp.toIPv4Address(&sensorOk);
+    const quint32 adapter = m_adapterAddress.toIPv4Address(&adapterOk);
+    const quint32 netmask = m_adapterNetmask.toIPv4Address(&maskOk);
+    // Not known yet, or no adapter found: nothing to compare.
+    if (!sensorOk || !adapterOk || !maskOk) {
+        m_forceBroadcast = false;
+        return false;
+    }
+
+    const bool mismatch = udp::subnetMismatch(sensor, adapter, netmask);
+    if (mismatch == m_forceBroadcast)
+        return mismatch;
+    m_forceBroadcast = mismatch;
+    if (mismatch)
+        Q_EMIT signalSubnetMismatch(sensorIp.toString(), m_adapterAddress.toString(), m_adapterNetmask.toString());
+    else
+        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Sensor back in the adapter's subnet#" << sensorIp;
+    return mismatch;
+}

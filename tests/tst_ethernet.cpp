@@ -1,0 +1,1038 @@
+// The Ethernet link: request datagrams, the settings-answer parser, the
+// subnet check, and the link end to end against the UDP stand-in sensor.
+//
+// The end-to-end cases run in a network namespace that this process makes for
+// itself before main(): only its own loopback exists there, so nothing the
+// link sends (a discovery round, a command to the broadcast address) can reach
+// a real interface. Where no namespace can be made they are skipped.
+#include "decode.h"
+#include "ethframes.h"
+#include "standinudp.h"
+#include "udpdatagrams.h"
+#include "worker.h"
+
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+bool bringLoopbackUp()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP;
+    ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Runs before main(), while this process has a single thread: the namespace
+// of a thread is inherited by the threads and sockets it makes later.
+bool isolateNetwork()
+{
+    if (::unshare(CLONE_NEWNET) != 0 || !bringLoopbackUp())
+        return false;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!iface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return false;
+    }
+    return true;
+}
+
+const bool g_isolated = isolateNetwork();
+
+#define REQUIRE_ISOLATED_NETWORK()                                                                                     \
+    do {                                                                                                               \
+        if (!g_isolated)                                                                                               \
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");  \
+    } while (false)
+
+const QHostAddress Loopback(QHostAddress::LocalHost);
+
+QString ipTool()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return path;
+}
+
+// Runs "ip" inside this process's namespace.
+bool ip(const QStringList &args)
+{
+    return QProcess::execute(ipTool(), args) == 0;
+}
+
+QByteArray hexOf(const QList<QByteArray> &octets)
+{
+    return octets.join('.');
+}
+
+// The worker's signals as text events, in emission order.
+class EthRecorder : public QObject
+{
+public:
+    explicit EthRecorder(Worker *w)
+    {
+        connect(w, &Worker::showEthernetStatusMessage, this, [this](const QString &t) { add("eth:" + t); });
+        connect(w, &Worker::signalSetLinkStatus, this, [this](int s) { add(QStringLiteral("link:%1").arg(s)); });
+        connect(w, &Worker::enableAllButtons, this, [this](bool on) { add(QStringLiteral("buttons:%1").arg(on)); });
+        connect(w, &Worker::signalReadUserSettingsDone, this, [this] { add("readDone"); });
+        connect(w, &Worker::signalErrorLoggerWrite, this,
+                [this](const QByteArray &l) { add("log:" + QString::fromLatin1(l)); });
+        connect(w, &Worker::m_consoleDisplayData, this, [this](const QByteArray &d, int type, bool) {
+            add(QStringLiteral("console%1:").arg(type) + QString::fromLatin1(d));
+        });
+        connect(w, &Worker::m_uiLineEditIMUUdpPortSetText, this, [this](const QString &t) { add("imuPort:" + t); });
+        connect(w, &Worker::m_uiLineEditLocalUdpPortSetText, this,
+                [this](const QString &t) { add("localPort:" + t); });
+        connect(w, &Worker::m_uiLineEditIMUIP4SetText, this,
+                [this](const QList<QByteArray> &o) { add("imuIp:" + QString::fromLatin1(hexOf(o))); });
+        connect(w, &Worker::m_uiLineEditDstIP4SetText, this,
+                [this](const QList<QByteArray> &o) { add("dstIp:" + QString::fromLatin1(hexOf(o))); });
+        connect(w, &Worker::signalProcessIMUFlags, this, [this](uint32_t f) { add(QStringLiteral("flags:%1").arg(f)); });
+        connect(w, &Worker::signalProcessProtocolParameters, this, [this](const OutputProtocolType &r, uint8_t k) {
+            add(QStringLiteral("prt%1:%2,%3").arg(k).arg(r.value).arg(r.valid));
+        });
+        connect(w, &Worker::signalProcessEthProtocolParameters, this, [this](uint16_t payload, uint16_t transport) {
+            add(QStringLiteral("ethPrt:%1,%2").arg(payload).arg(transport));
+        });
+        connect(w, &Worker::m_uiBaudRateBoxSetIndex, this, [this](int port, const QByteArray &v) {
+            add(QStringLiteral("baud:%1,").arg(port) + QString::fromLatin1(v));
+        });
+        connect(w, &Worker::m_uiIMUfreqBoxSetIndex, this, [this](const QString &t) { add("freq:" + t); });
+        connect(w, &Worker::m_uiDoubleSpinBoxOffsetSetValue, this,
+                [this](int axis, double v) { add(QStringLiteral("offset:%1,%2").arg(axis).arg(v)); });
+        connect(w, &Worker::signalEnableSpecialHardwareFeature, this, [this](const FactorySettingsT &f) {
+            add(QStringLiteral("identity:%1|%2|%3|%4|%5").arg(f.partNr, f.serialNr, f.oemSerial, f.fwv, f.appv));
+        });
+        connect(w, &Worker::signalSubnetMismatch, this, [this](const QString &s, const QString &a, const QString &m) {
+            add(QStringLiteral("subnet:%1,%2,%3").arg(s, a, m));
+        });
+    }
+
+    QStringList events;
+
+    int count(const QString &e) const { return events.count(e); }
+    int countStartingWith(const QString &prefix) const
+    {
+        int n = 0;
+        for (const QString &e : events)
+            n += e.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    QStringList startingWith(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &e : events)
+            if (e.startsWith(prefix))
+                out << e;
+        return out;
+    }
+
+private:
+    void add(const QString &e) { events << e; }
+};
+
+// Expected parse of one answer, by column.
+struct AnswerFields
+{
+    QString partNr; // null: none in the answer
+    QString fwv;
+    QString appv; // null: none in the answer
+    QByteArray trailer;
+};
+
+standin::EthSettings bareSettings()
+{
+    standin::EthSettings s;
+    s.firmware.clear();
+    s.applicationBlock = false;
+    return s;
+}
+
+using Kind = StandinUdpSensor::Kind;
+
+} // namespace
+
+Q_DECLARE_METATYPE(udp::AdapterCandidate)
+
+class TestEthernet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    // Datagrams and the parser, without sockets
+    void requestDatagrams_data();
+    void requestDatagrams();
+    void answerLayout_data();
+    void answerLayout();
+    void cutAnswersAreDropped();
+    void offsets_data();
+    void offsets();
+    void answerIntoWorker();
+    void signatureWhilePending();
+    void subnetCheck_data();
+    void subnetCheck();
+    void adapterChoice_data();
+    void adapterChoice();
+
+    // The link end to end over 127.0.0.1
+    void connectDiscoverAndRead();
+    void setCommandAnswered();
+    void setCommandResentAndGivenUp();
+    void commandAddressFollowsIpText_data();
+    void commandAddressFollowsIpText();
+    void failedWriteIsLoggedAsError();
+    void outputStream_data();
+    void outputStream();
+    void outputDatagramSizes();
+    void watchdogReturnsToScanning();
+    void rebinds();
+    void bindFailureAndDisconnect();
+    void discoveryFallsBackToBroadcast();
+    void adapterAndSubnetOnInterfaces();
+
+private:
+    // Connects w to the stand-in on 127.0.0.1 and waits until the first read
+    // on the data socket has been answered.
+    void linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec);
+};
+
+void TestEthernet::initTestCase()
+{
+    qRegisterMetaType<FactorySettingsT>();
+    qRegisterMetaType<OutputDataType>();
+    qRegisterMetaType<OutputProtocolType>();
+    if (!g_isolated)
+        qWarning("No network namespace: the end-to-end cases are skipped");
+}
+
+void TestEthernet::requestDatagrams_data()
+{
+    QTest::addColumn<int>("msgNr");
+    QTest::addColumn<QByteArray>("discovery");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<int>("next");
+    QTest::newRow("0") << 0 << QByteArray("READ$TALVEN#0000   scan for IMU   ")
+                       << QByteArray("READ$TALVEN#0000   Read IMU Settings  00   read from IMU    ") << 1;
+    QTest::newRow("171") << 171 << QByteArray("READ$TALVEN#00ab   scan for IMU   ")
+                         << QByteArray("READ$TALVEN#00ab   Read IMU Settings  ab   read from IMU    ") << 172;
+    QTest::newRow("255 wraps") << 255 << QByteArray("READ$TALVEN#00ff   scan for IMU   ")
+                               << QByteArray("READ$TALVEN#00ff   Read IMU Settings  ff   read from IMU    ") << 0;
+}
+
+void TestEthernet::requestDatagrams()
+{
+    QFETCH(int, msgNr);
+    QFETCH(QByteArray, discovery);
+    QFETCH(QByteArray, read);
+    QFETCH(int, next);
+
+    QCOMPARE(udp::buildDiscoveryDatagram(msgNr), discovery);
+    QCOMPARE(discovery.size(), udp::DiscoveryDatagramSize);
+    const QByteArray head = udp::buildReadRequestHead(msgNr);
+    QCOMPARE(head.size(), udp::ReadRequestHeadSize);
+    QCOMPARE(udp::completeReadRequest(head, msgNr), read);
+    QCOMPARE(read.size(), udp::ReadRequestSize);
+    QCOMPARE(udp::completeSetDatagram("$TALVEN#abc", msgNr), QByteArray("$TALVEN#abc") + read.mid(38, 2));
+    QCOMPARE(udp::nextMsgNr(msgNr), next);
+}
+
+void TestEthernet::answerLayout_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("partNr");
+    QTest::addColumn<QString>("fwv");
+    QTest::addColumn<QString>("appv");
+    QTest::addColumn<QByteArray>("trailer");
+
+    standin::EthSettings s = bareSettings();
+    QTest::newRow("shortest") << standin::buildSettingsAnswer(s) << udp::MinimalAnswerSize << QString() << ""
+                              << QString() << QByteArray();
+
+    s.partNumber = standin::partNumber("VIV", 5, "AB12EF", 17, "XYZ");
+    QTest::newRow("part number") << standin::buildSettingsAnswer(s) << udp::MinimalAnswerWithPartNumberSize
+                                 << "VIV5AB12EF17XYZ" << "" << QString() << QByteArray();
+
+    s.partNumber = standin::partNumber("XJV", 0, "000001", 255, "A1B");
+    s.firmware = "Jan 15 2024 10:20:30";
+    s.applicationBlock = true;
+    s.application = "2.4.1";
+    QTest::newRow("all texts, signature") << standin::buildSettingsAnswer(s, "\x12\x34\xab\xcd") << 95 + 20 + 7 + 5 + 4
+                                          << "XJV0000001255A1B" << "Jan 15 2024 10:20:30" << "2.4.1"
+                                          << QByteArray("\x12\x34\xab\xcd");
+
+    s = bareSettings();
+    s.firmware = "1.0";
+    s.applicationBlock = true;
+    s.applicationLength = qint8(-123); // 0x85: no text follows
+    QTest::newRow("negative application length") << standin::buildSettingsAnswer(s, "sig") << 81 + 3 + 7 + 3 << QString()
+                                                 << "1.0" << QString() << QByteArray("sig");
+    s.applicationLength = qint8(0);
+    QTest::newRow("empty application block") << standin::buildSettingsAnswer(s) << 81 + 3 + 7 << QString() << "1.0"
+                                             << QString() << QByteArray();
+
+    // Six bytes that are not "APPVER" belong to the trailer.
+    s = bareSettings();
+    s.firmware = "7";
+    QTest::newRow("no application block") << standin::buildSettingsAnswer(s, "APPVEX") << 81 + 1 + 6 << QString()
+                                          << "7" << QString() << QByteArray("APPVEX");
+}
+
+void TestEthernet::answerLayout()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, size);
+    QFETCH(QString, partNr);
+    QFETCH(QString, fwv);
+    QFETCH(QString, appv);
+    QFETCH(QByteArray, trailer);
+
+    QCOMPARE(answer.size(), size);
+    const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(answer);
+    QVERIFY(a);
+    QCOMPARE(a->partNr.has_value(), !partNr.isNull());
+    if (a->partNr)
+        QCOMPARE(*a->partNr, partNr);
+    QCOMPARE(a->firmwareVersion, fwv);
+    QCOMPARE(a->applicationVersion.has_value(), !appv.isNull());
+    if (a->applicationVersion)
+        QCOMPARE(*a->applicationVersion, appv);
+    QCOMPARE(a->trailer, trailer);
+}
+
+void TestEthernet::cutAnswersAreDropped()
+{
+    standin::EthSettings withApp = bareSettings();
+    withApp.partNumber = standin::partNumber("XJV", 1, "ABCDEF", 2, "GHI");
+    withApp.firmware = "fw";
+    withApp.applicationBlock = true;
+    withApp.application = "app";
+    standin::EthSettings noPart = withApp;
+    noPart.partNumber.clear();
+    standin::EthSettings bare = bareSettings();
+
+    for (const standin::EthSettings &s : {withApp, noPart, bare}) {
+        const QByteArray answer = standin::buildSettingsAnswer(s);
+        QVERIFY(udp::parseSettingsAnswer(answer));
+        const int firmwareEnd = 79 + int(s.partNumber.size()) + 1 + int(s.firmware.size());
+        const int lengthByte = s.applicationBlock ? firmwareEnd + 7 + int(s.application.size()) : firmwareEnd;
+        for (int n = 0; n < answer.size(); ++n) {
+            // A copy of exactly n bytes, so that a read past it is a read past the buffer.
+            const QByteArray cut(answer.constData(), n);
+            const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(cut);
+            const QString where = QStringLiteral("%1 of %2").arg(n).arg(answer.size());
+            if (n > firmwareEnd && n < firmwareEnd + 6) {
+                // Part of "APPVER" is no application block: its first byte
+                // is then the data-length byte of an answer without one.
+                QVERIFY2(a && !a->applicationVersion, qPrintable(where));
+            } else {
+                QVERIFY2(!a, qPrintable(where));
+            }
+        }
+        QCOMPARE(lengthByte, int(answer.size()) - 1);
+    }
+    // "GYR" is no part number: its "G" reads as a firmware length of 71, more than there is.
+    standin::EthSettings foreignPrefix = noPart;
+    foreignPrefix.partNumber = standin::partNumber("GYR", 1, "ABCDEF", 2, "GHI");
+    QVERIFY(!udp::parseSettingsAnswer(standin::buildSettingsAnswer(foreignPrefix)));
+
+    // The worker takes nothing of a cut answer and says nothing.
+    Worker w;
+    EthRecorder rec(&w);
+    const QByteArray answer = standin::buildSettingsAnswer(withApp);
+    QCOMPARE(w.processUdpCmdDatagrams(answer.left(answer.size() - 1), true), QString());
+    QCOMPARE(w.processUdpCmdDatagrams(answer, false), QString());
+    QVERIFY(rec.events.isEmpty());
+    QVERIFY(w.sensorAddress().isNull());
+}
+
+void TestEthernet::offsets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<float>("value");
+    QTest::newRow("FF 38") << QByteArray::fromHex("ff38") << 0 << -2.0f;
+    QTest::newRow("00 96") << QByteArray::fromHex("0096") << 0 << 1.5f;
+    QTest::newRow("80 00") << QByteArray::fromHex("8000") << 0 << -327.68f;
+    QTest::newRow("7F FF at 1") << QByteArray::fromHex("007fff") << 1 << 327.67f;
+    QTest::newRow("last byte only") << QByteArray::fromHex("0096") << 1 << 0.0f;
+    QTest::newRow("negative index") << QByteArray::fromHex("0096") << -1 << 0.0f;
+}
+
+void TestEthernet::offsets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, index);
+    QFETCH(float, value);
+    Worker w;
+    QCOMPARE(w.getParameterValue16(bytes, index), value);
+}
+
+void TestEthernet::answerIntoWorker()
+{
+    standin::EthSettings s;
+    s.ip = {192, 168, 0, 100};
+    s.destinationIp = {192, 168, 0, 5};
+    s.hardwareId = 31;
+    s.productionDate = 240115;
+    s.serial = 4711;
+    s.flags = 0x21;
+    s.customHeader = QByteArray("HDR\0\0\0\0\0", 8);
+    s.protocolWords = {QByteArray::fromHex("e0f80000"), QByteArray::fromHex("00000012"),
+                       QByteArray::fromHex("00000009"), QByteArray::fromHex("00000000")};
+    s.transport = 1;
+    s.payloadProtocol = 0x0012;
+    s.baudCodes = {5, 4, 3, 0};
+    s.frequency = 50;
+    s.offsetsHundredths = {-200, 150, -32768};
+    s.partNumber = standin::partNumber("VIV", 5, "AB12EF", 17, "XYZ");
+    s.firmware = "Jan 15 2024 10:20:30";
+    s.application = "2.4.1";
+
+    const bool brand = s_deployForPelmoMarine;
+    s_deployForPelmoMarine = true;
+    const auto restore = qScopeGuard([brand] { s_deployForPelmoMarine = brand; });
+
+    Worker w;
+    EthRecorder rec(&w);
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, " sig \r\n"), true),
+             QStringLiteral("192.168.0.100 @ 8088 -> 8080"));
+
+    const QStringList expected = {
+        "imuPort:8088",
+        "localPort:8080",
+        "imuIp:192.168.0.100",
+        "dstIp:192.168.0.5",
+        "flags:33",
+        QStringLiteral("prt0:%1,1").arg(0xE0F80000u),
+        "prt1:18,1",
+        "prt2:9,1",
+        "prt3:0,0",
+        "ethPrt:18,1",
+        "baud:4,5",
+        "freq:50",
+        "offset:3,-2",
+        "identity:VIV5AB12EF17XYZ|312401154711|24-01-Rondix-4711|Jan 15 2024 10:20:30|2.4.1",
+        "log:msg Info : Worker : processUdpCmdDatagrams : sig",
+    };
+    QCOMPARE(rec.events, expected);
+
+    QCOMPARE(w.sensorAddress(), QHostAddress("192.168.0.100"));
+    QCOMPARE(w.protocolRecord(0).header, QString::fromUtf8("HDR\0\0\0\0\0", 8));
+    QCOMPARE(w.protocolRecord(1).value, 18u);
+    QCOMPARE(w.protocolRecord(Worker::EthernetRecord).value, 18u);
+    QCOMPARE(w.ethPayloadProtocol(), uint16_t(18));
+    QCOMPARE(w.ethTransport(), uint16_t(1));
+    QCOMPARE(UserSettings.imuFlags.load(), 0x21u);
+    QCOMPARE(UserSettings.baudCode[1].load(), 4u);
+    QCOMPARE(UserSettings.outputFrequency.load(), 50u);
+    QCOMPARE(UserSettings.rollOffset.load(), double(-2.0f));
+    QCOMPARE(UserSettings.pitchOffset.load(), double(1.5f));
+    QCOMPARE(UserSettings.yawOffset.load(), double(-327.68f));
+    const FactorySettingsT &id = w.factorySettings();
+    QCOMPARE(id.serialDate, QStringLiteral("240115"));
+    QCOMPARE(id.hardwareId, QStringLiteral("31"));
+    QCOMPARE(id.serialId, QStringLiteral("4711"));
+
+    // An answer without part number and application block keeps the texts it
+    // does not carry; the same ports again are still shown.
+    rec.events.clear();
+    standin::EthSettings bare = bareSettings();
+    bare.productionDate = 5; // a date of one digit: the OEM serial is built from what there is
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(bare), true),
+             QStringLiteral("127.0.0.1 @ 8088 -> 8080"));
+    QCOMPARE(rec.events.mid(0, 2), QStringList({"imuPort:8088", "localPort:8080"}));
+    QCOMPARE(w.factorySettings().partNr, QStringLiteral("VIV5AB12EF17XYZ"));
+    QCOMPARE(w.factorySettings().appv, QStringLiteral("2.4.1"));
+    QCOMPARE(w.factorySettings().fwv, QString());
+    QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("5--Rondix-4711"));
+}
+
+void TestEthernet::signatureWhilePending()
+{
+    Worker w;
+    EthRecorder rec(&w);
+    const QByteArray datagram = standin::buildSettingsDatagram(standin::EthSettings(), 7);
+
+    // Type 1 is no set command.
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 1);
+    QVERIFY(!w.isSetPending());
+    QVERIFY(rec.events.isEmpty());
+
+    // No sensor known: refused (nothing is written) but waiting for its answer.
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
+    QCOMPARE(rec.events, QStringList({"buttons:0", "log:msg Error : Worker : UDP sendSetCmdDatagram : "
+                                                       + QString::fromLatin1(datagram)}));
+    QVERIFY(w.isSetPending());
+    QCOMPARE(w.idleCount(), 12u);
+
+    rec.events.clear();
+    standin::EthSettings s;
+    s.ip = {10, 1, 2, 3};
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, "XXXX"), true), QString());
+    QVERIFY(rec.events.isEmpty());
+    QVERIFY(w.isSetPending());
+    QVERIFY(w.readFlag());
+    QVERIFY(w.sensorAddress().isNull());
+
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, standin::settingsDatagramId(datagram)), true),
+             QStringLiteral("10.1.2.3 @ 8088 -> 8080"));
+    QCOMPARE(rec.events.mid(0, 2), QStringList({"readDone", "buttons:1"}));
+    QVERIFY(!w.isSetPending());
+    QVERIFY(!w.readFlag());
+    QCOMPARE(w.idleCount(), 0u);
+}
+
+void TestEthernet::subnetCheck_data()
+{
+    QTest::addColumn<QString>("sensor");
+    QTest::addColumn<QString>("adapter");
+    QTest::addColumn<QString>("netmask");
+    QTest::addColumn<bool>("mismatch");
+    QTest::newRow("other /24") << "192.168.1.20" << "192.168.0.10" << "255.255.255.0" << true;
+    QTest::newRow("same /24") << "192.168.0.20" << "192.168.0.10" << "255.255.255.0" << false;
+    QTest::newRow("same /16") << "192.168.1.20" << "192.168.0.10" << "255.255.0.0" << false;
+    QTest::newRow("empty mask") << "10.0.0.1" << "192.168.0.10" << "0.0.0.0" << false;
+    QTest::newRow("host mask") << "192.168.0.11" << "192.168.0.10" << "255.255.255.255" << true;
+    QTest::newRow("/30 edge") << "192.168.0.12" << "192.168.0.10" << "255.255.255.252" << true;
+}
+
+void TestEthernet::subnetCheck()
+{
+    QFETCH(QString, sensor);
+    QFETCH(QString, adapter);
+    QFETCH(QString, netmask);
+    QFETCH(bool, mismatch);
+    QCOMPARE(udp::subnetMismatch(QHostAddress(sensor).toIPv4Address(), QHostAddress(adapter).toIPv4Address(),
+                                 QHostAddress(netmask).toIPv4Address()),
+             mismatch);
+}
+
+void TestEthernet::adapterChoice_data()
+{
+    auto entry = [](const char *address, const char *mask) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(address)));
+        e.setNetmask(QHostAddress(QString::fromLatin1(mask)));
+        return e;
+    };
+    udp::AdapterCandidate lo{true, true, {entry("127.0.0.1", "255.0.0.0")}};
+    udp::AdapterCandidate down{false, false, {entry("10.0.0.1", "255.0.0.0")}};
+    udp::AdapterCandidate v6Only{true, false, {entry("fe80::1", "ffff:ffff:ffff:ffff::")}};
+    udp::AdapterCandidate first{true, false, {entry("fe80::2", "ffff::"), entry("192.168.0.10", "255.255.255.0")}};
+    udp::AdapterCandidate second{true, false, {entry("172.16.0.5", "255.255.0.0"), entry("172.17.0.5", "255.255.0.0")}};
+    const QList<udp::AdapterCandidate> all{lo, down, v6Only, first, second};
+
+    QTest::addColumn<QList<udp::AdapterCandidate>>("interfaces");
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QString>("chosen"); // empty: none
+    QTest::newRow("any address: first IPv4 of the first up non-loopback") << all << "0.0.0.0" << "192.168.0.10";
+    QTest::newRow("bind address held") << all << "172.17.0.5" << "172.17.0.5";
+    QTest::newRow("bind address nobody holds") << all << "192.168.9.9" << "192.168.0.10";
+    QTest::newRow("down interface does not count") << all << "10.0.0.1" << "192.168.0.10";
+    QTest::newRow("only loopback and down") << QList<udp::AdapterCandidate>{lo, down, v6Only} << "0.0.0.0" << "";
+}
+
+void TestEthernet::adapterChoice()
+{
+    QFETCH(QList<udp::AdapterCandidate>, interfaces);
+    QFETCH(QString, bind);
+    QFETCH(QString, chosen);
+    const QHostAddress bindAddress =
+        bind == QLatin1String("0.0.0.0") ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(bind);
+    const std::optional<QNetworkAddressEntry> e = udp::chooseAdapter(interfaces, bindAddress);
+    QCOMPARE(e ? e->ip().toString() : QString(), chosen);
+}
+
+void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
+{
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QVERIFY(w.isUdpBound());
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Read).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 2, 5000);
+    QVERIFY(!w.isScanning());
+    QCOMPARE(w.sensorAddress(), Loopback);
+}
+
+void TestEthernet::connectDiscoverAndRead()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QCOMPARE(w.linkMode(), 1u);
+    QVERIFY(rec.events.contains("eth:Connected"));
+    // Only loopback here: no adapter to compare with, so commands are never broadcast.
+    QVERIFY(!w.isForceBroadcast());
+
+    // The first scanning tick already sends a round, to the discovery target.
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Discovery).size(), 1, 5000);
+    QCOMPARE(sensor.received(Kind::Discovery).first(), udp::buildDiscoveryDatagram(0));
+    QCOMPARE(sensor.received().first().fromPort, quint16(8080));
+
+    // The answer comes back to the scan socket; the next tick rebinds the
+    // data socket and reads the settings with the next message number.
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+    QCOMPARE(sensor.received(Kind::Read).first(), udp::completeReadRequest(udp::buildReadRequestHead(1), 1));
+    QCOMPARE(sensor.received().last().fromPort, quint16(8080)); // the data socket shares the scan socket's port
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 2, 5000);
+    QCOMPARE(rec.startingWith("console1:"),
+             QStringList(2, QStringLiteral("console1:$TALVEN#ANS#127.0.0.1 @ 8088 -> 8080\r\n")));
+
+    const QStringList eth = rec.startingWith("eth:");
+    const int firstAnswer = rec.events.indexOf(rec.startingWith("console1:").first());
+    const int rebind = rec.events.indexOf("eth:Reset Conecction", firstAnswer);
+    QVERIFY(rebind > firstAnswer);
+    QCOMPARE(rec.events.at(rebind + 1), QStringLiteral("eth:Connected"));
+    QCOMPARE(rec.events.at(rebind + 2), QStringLiteral("buttons:1"));
+    QVERIFY(eth.contains("eth:Scaning For IMU"));
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendGetCmdDatagram : "
+                                + QString::fromLatin1(sensor.received(Kind::Read).first())));
+    QCOMPARE(sensor.received(Kind::Discovery).size(), 1);
+    QCOMPARE(sensor.refusedSends(), 0);
+}
+
+void TestEthernet::setCommandAnswered()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    standin::EthSettings wanted = sensor.settings();
+    wanted.frequency = 25;
+    wanted.offsetsHundredths = {150, -150, 1};
+    const QByteArray datagram = standin::buildSettingsDatagram(wanted, 0x1234);
+    sensor.clearReceived();
+    rec.events.clear();
+
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
+    QVERIFY(w.isSetPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+
+    const QList<QByteArray> sets = sensor.received(Kind::Settings);
+    QCOMPARE(sets.size(), 1);
+    QCOMPARE(sets.first().left(76), datagram);
+    QCOMPARE(sets.first().size(), 78);
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendSetCmdDatagram : " + QString::fromLatin1(sets.first())));
+    const int done = rec.events.indexOf("readDone");
+    QVERIFY(done >= 0);
+    QCOMPARE(rec.events.at(done + 1), QStringLiteral("buttons:1"));
+    QCOMPARE(UserSettings.outputFrequency.load(), 25u);
+    QCOMPARE(UserSettings.rollOffset.load(), double(1.5f));
+    QCOMPARE(UserSettings.pitchOffset.load(), double(-1.5f));
+    QCOMPARE(sensor.settings().frequency, quint16(25));
+}
+
+void TestEthernet::setCommandResentAndGivenUp()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Every answer to it carries the wrong signature: each is dropped.
+    sensor.setSettingsTrailerOverride("XXXX");
+    const QByteArray datagram = standin::buildSettingsDatagram(sensor.settings(), 1);
+    sensor.clearReceived();
+    rec.events.clear();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
+
+    // While it waits, the output stream is neither shown nor logged.
+    sensor.startStream(100);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Settings).size() >= 3, 10000);
+    QVERIFY(w.isSetPending());
+    QVERIFY(sensor.streamed().size() > 50);
+    QCOMPARE(rec.countStartingWith("console2:"), 0);
+    sensor.stopStream();
+
+    // Sent once, then at resend counts 10 to 100; given up at 101.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 30000);
+    QVERIFY(w.isScanning());
+    const QList<QByteArray> sets = sensor.received(Kind::Settings);
+    QCOMPARE(sets.size(), 11);
+    QSet<QByteArray> counters;
+    for (const QByteArray &sent : sets) {
+        QCOMPARE(sent.left(76), datagram);
+        counters.insert(sent.mid(76));
+    }
+    QCOMPARE(counters.size(), 11); // each send with the counter current then
+    // With every resend a read goes out too, besides the one after the first wait.
+    QCOMPARE(sensor.received(Kind::Read).size(), 11);
+    QVERIFY(rec.events.contains("readDone"));
+    QCOMPARE(rec.countStartingWith("identity:"), 0); // no wrong-signature answer was taken
+
+    // The link scans again and finds the sensor.
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+}
+
+void TestEthernet::commandAddressFollowsIpText_data()
+{
+    QTest::addColumn<QString>("ipText");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<bool>("movesToSecond");
+    QTest::newRow("fixed address") << "127.0.0.2" << 0u << true;
+    QTest::newRow("dynamic address") << "127.0.0.2" << 0x10u << false;
+    QTest::newRow("text that is no address") << "no address" << 0u << false;
+}
+
+void TestEthernet::commandAddressFollowsIpText()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QString, ipText);
+    QFETCH(quint32, flags);
+    QFETCH(bool, movesToSecond);
+
+    StandinUdpSensor sensor, second;
+    QVERIFY(sensor.start());
+    QVERIFY(second.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+    sensor.settings().flags = flags; // the worker takes the flag word from the answers
+    sensor.setAnswerSettings(false);
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+    sensor.clearReceived();
+
+    w.sendUdpCmdDatagram(ipText, standin::buildSettingsDatagram(sensor.settings(), 2), 0);
+    // The command itself goes to the address known so far ...
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Settings).size(), 1, 5000);
+    // ... the read after the wait to the new one.
+    StandinUdpSensor &next = movesToSecond ? second : sensor;
+    QTRY_COMPARE_WITH_TIMEOUT(next.received(Kind::Read).size(), 1, 5000);
+    QCOMPARE(w.sensorAddress(), movesToSecond ? QHostAddress(ipText) : Loopback);
+    QCOMPARE((movesToSecond ? sensor : second).received(Kind::Read).size(), 0);
+}
+
+void TestEthernet::failedWriteIsLoggedAsError()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Larger than any UDP datagram: the socket refuses it.
+    const QByteArray huge(70000, 'x');
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), huge, 0);
+    QCOMPARE(rec.countStartingWith("log:msg Info : Worker : UDP sendSetCmdDatagram"), 0);
+    QCOMPARE(rec.countStartingWith("log:msg Error : Worker : UDP sendSetCmdDatagram : xxxx"), 1);
+}
+
+void TestEthernet::outputStream_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::newRow("BinaryData (ETH)") << 0;
+    QTest::newRow("EulerB") << 9;
+    QTest::newRow("no Ethernet protocol") << 22;
+}
+
+void TestEthernet::outputStream()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(int, payload);
+
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    sensor.settings().payloadProtocol = quint16(payload);
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.ethPayloadProtocol(), uint16_t(payload));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+    QVERIFY(w.isLogging());
+
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    QElapsedTimer clock;
+    clock.start();
+    sensor.startStream(100); // twice the tick rate
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 10, 10000);
+    const qint64 elapsedMs = clock.elapsed();
+    const int shownCount = int(shown.count());
+    sensor.stopStream();
+    QTest::qWait(100);
+    w.startDataLogging(false, QString());
+
+    // At most one sample per 50 ms tick, though two arrive per tick.
+    QVERIFY2(shownCount <= elapsedMs / 45 + 2,
+             qPrintable(QStringLiteral("%1 samples shown in %2 ms").arg(shownCount).arg(elapsedMs)));
+    const QList<QByteArray> streamed = sensor.streamed();
+    QVERIFY(streamed.size() > shownCount);
+
+    // Every datagram is one lower-case hex line in the log and the console.
+    QFile log(logName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QByteArray expected;
+    for (const QByteArray &d : streamed)
+        expected += d.toHex() + "\r\n";
+    QCOMPARE(text, expected);
+    QCOMPARE(text, text.toLower());
+    QCOMPARE(rec.countStartingWith("console2:"), streamed.size());
+
+    // Each shown sample is the decoding of a datagram that was sent, newer each time.
+    int previous = -1;
+    for (int i = 0; i < shownCount; ++i) {
+        const auto sample = shown.at(i).at(0).value<OutputDataType>();
+        const auto record = shown.at(i).at(1).value<OutputProtocolType>();
+        QCOMPARE(record.value, uint32_t(payload));
+        if (payload > int(LastPredefinedProtocol)) {
+            QCOMPARE(sample.data, OutputDataType().data); // nothing decoded
+            continue;
+        }
+        int found = -1;
+        for (int n = previous + 1; n < streamed.size() && found < 0; ++n) {
+            OutputDataType want;
+            uint8_t flags[4] = {};
+            QVERIFY(decodeFrame(uint8_t(payload), streamed.at(n), payload == 9, want, flags));
+            if (want.data == sample.data) {
+                found = n;
+                QCOMPARE(QByteArray(reinterpret_cast<const char *>(record.dataFlg), 4),
+                         QByteArray(reinterpret_cast<const char *>(flags), 4));
+            }
+        }
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("shown sample %1 was never sent").arg(i)));
+        previous = found;
+    }
+}
+
+void TestEthernet::outputDatagramSizes()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    QUdpSocket source;
+    QVERIFY(source.bind(Loopback, 0));
+    rec.events.clear();
+    source.writeDatagram(QByteArray::fromHex("010aff0000000000"), Loopback, w.localDataPort()); // 8 bytes
+    source.writeDatagram(QByteArray::fromHex("010aff000000000000"), Loopback, w.localDataPort()); // 9 bytes
+    source.writeDatagram(QByteArray::fromHex("010aff00000000000000"), Loopback, w.localDataPort()); // 10 bytes
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
+    QTest::qWait(100);
+    QCOMPARE(rec.startingWith("console2:"), QStringList("console2:010aff00000000000000\r\n"));
+}
+
+void TestEthernet::watchdogReturnsToScanning()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+    sensor.clearReceived();
+    rec.events.clear();
+
+    // Silence on both sockets for 100 ticks: back to scanning, a round 10 ticks later.
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    QCOMPARE(rec.events.first(), QStringLiteral("eth:Reset Conecction"));
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Discovery).size(), 1, 5000);
+    const int round = rec.events.indexOf("buttons:0");
+    QCOMPARE(rec.events.mid(0, round).count("eth:Scaning For IMU"), 10);
+    // The sensor answers: the link is back, with a read on the data socket.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+}
+
+void TestEthernet::rebinds()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Port 0: the system's choice is reported and used ...
+    rec.events.clear();
+    sensor.clearReceived();
+    w.resetUdpSocketSlot(0);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+    const QStringList ports = rec.startingWith("localPort:");
+    QVERIFY(!ports.isEmpty());
+    const quint16 chosen = ports.first().mid(10).toUShort();
+    QVERIFY(chosen != 0 && chosen != 8080);
+    QCOMPARE(sensor.received().first().fromPort, chosen);
+    // ... until the answer names the sensor's destination port: the data
+    // socket moves there and reads again.
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 2, 5000);
+    QCOMPARE(w.localDataPort(), quint16(8080));
+    QCOMPARE(sensor.received().last().fromPort, quint16(8080));
+
+    // A port the data socket cannot have: the asked port is kept, no 0 is reported.
+    QUdpSocket blocker;
+    QVERIFY(blocker.bind(Loopback, 0, QAbstractSocket::DontShareAddress));
+    const quint16 taken = blocker.localPort();
+    sensor.settings().destinationPort = taken;
+    rec.events.clear();
+    sensor.clearReceived();
+    w.resetUdpSocketSlot(taken);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 1, 5000);
+    QVERIFY(rec.events.contains("eth:Reset Conecction"));
+    QCOMPARE(rec.countStartingWith("localPort:"), 1); // the answer's port text only
+    QCOMPARE(rec.startingWith("localPort:"), QStringList(QStringLiteral("localPort:%1").arg(taken)));
+    QCOMPARE(w.localDataPort(), taken);
+}
+
+void TestEthernet::bindFailureAndDisconnect()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+
+    // An address no interface here holds cannot be bound: no status, no round.
+    w.EthernetConnectTriggered(true, QHostAddress(QStringLiteral("192.0.2.99")), Loopback);
+    QVERIFY(!w.isUdpBound());
+    QCOMPARE(w.linkMode(), 0u);
+    QTest::qWait(700);
+    QCOMPARE(rec.countStartingWith("eth:"), 0);
+    QVERIFY(sensor.received().isEmpty());
+
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+    rec.events.clear();
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+    const int first = rec.events.indexOf("link:0");
+    QVERIFY(first >= 0);
+    QCOMPARE(rec.events.mid(first),
+             QStringList({"link:0", "link:0", "eth:Disconnected", "buttons:0"}));
+    QCOMPARE(w.linkMode(), 0u);
+    QVERIFY(!w.isUdpBound());
+    sensor.clearReceived();
+    QTest::qWait(700);
+    QVERIFY(sensor.received().isEmpty());
+}
+
+void TestEthernet::discoveryFallsBackToBroadcast()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    // Only this namespace's loopback carries the broadcast; a listener on any
+    // address hears it.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress(QHostAddress::AnyIPv4), 8088, QAbstractSocket::ShareAddress));
+    Worker w;
+
+    // An IPv6 target cannot be reached from an IPv4 socket: the write fails.
+    w.EthernetConnectTriggered(true, Loopback, QHostAddress(QHostAddress::LocalHostIPv6));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), 5000);
+    const QNetworkDatagram d = listener.receiveDatagram();
+    QCOMPARE(d.data(), udp::buildDiscoveryDatagram(0));
+    QCOMPARE(d.destinationAddress(), QHostAddress(QHostAddress::Broadcast));
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+}
+
+void TestEthernet::adapterAndSubnetOnInterfaces()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    if (ipTool().isEmpty())
+        QSKIP("needs the ip tool (iproute2) to make a veth pair");
+    // A veth pair inside this namespace: an adapter that is up and not loopback.
+    QVERIFY(ip({"link", "add", "trlvx0", "type", "veth", "peer", "name", "trlvx1"}));
+    const auto removePair = qScopeGuard([] { ip({"link", "del", "trlvx0"}); });
+    QVERIFY(ip({"addr", "add", "192.168.0.10/24", "dev", "trlvx0"}));
+    QVERIFY(ip({"link", "set", "trlvx0", "up"}));
+    QVERIFY(ip({"link", "set", "trlvx1", "up"}));
+
+    Worker w;
+    EthRecorder rec(&w);
+
+    // Before anything is known: no check, no broadcast.
+    QVERIFY(!w.detectSubnetMismatch(w.sensorAddress()));
+    // Bound to any address: the first IPv4 entry of an interface that is up.
+    w.refreshLocalAdapterInfo();
+    QCOMPARE(w.adapterAddress(), QHostAddress(QStringLiteral("192.168.0.10")));
+    QCOMPARE(w.adapterNetmask(), QHostAddress(QStringLiteral("255.255.255.0")));
+
+    standin::EthSettings s;
+    s.ip = {192, 168, 1, 20};
+    QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s), true).isEmpty());
+    QCOMPARE(w.getCommandDestination(), QHostAddress(QStringLiteral("192.168.1.20")));
+
+    rec.events.clear();
+    QVERIFY(w.detectSubnetMismatch(w.sensorAddress()));
+    QCOMPARE(rec.events, QStringList({"subnet:192.168.1.20,192.168.0.10,255.255.255.0"}));
+    QCOMPARE(w.getCommandDestination(), QHostAddress(QHostAddress::Broadcast));
+    QVERIFY(w.detectSubnetMismatch(w.sensorAddress()));
+    QCOMPARE(rec.countStartingWith("subnet:"), 1); // reported once
+    QVERIFY(!w.detectSubnetMismatch(QHostAddress(QStringLiteral("192.168.0.20"))));
+    QCOMPARE(rec.countStartingWith("subnet:"), 1);
+    QCOMPARE(w.getCommandDestination(), QHostAddress(QStringLiteral("192.168.1.20")));
+
+    // Bound to the adapter's address; when it moves to another address the
+    // bind address is held by nobody and the first IPv4 entry is taken.
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    w.EthernetConnectTriggered(true, QHostAddress(QStringLiteral("192.168.0.10")), Loopback);
+    QVERIFY(w.isUdpBound());
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+    QVERIFY(ip({"addr", "del", "192.168.0.10/24", "dev", "trlvx0"}));
+    QVERIFY(ip({"addr", "add", "10.20.30.40/8", "dev", "trlvx0"}));
+    w.refreshLocalAdapterInfo();
+    QCOMPARE(w.adapterAddress(), QHostAddress(QStringLiteral("10.20.30.40")));
+    QCOMPARE(w.adapterNetmask(), QHostAddress(QStringLiteral("255.0.0.0")));
+}
+
+QTEST_GUILESS_MAIN(TestEthernet)
+#include "tst_ethernet.moc"

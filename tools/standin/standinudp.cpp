@@ -1,0 +1,154 @@
+#include "standinudp.h"
+
+#include "frames.h"
+#include "motion.h"
+
+#include <QUdpSocket>
+
+namespace {
+
+const QByteArray RequestStart("READ$TALVEN#");
+const QByteArray ScanText("   scan for IMU   ");
+const QByteArray ReadText("   Read IMU Settings  ");
+const QByteArray ReadTailText("   read from IMU    ");
+
+bool hexDigits(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+StandinUdpSensor::Kind kindOf(const QByteArray& d)
+{
+    if (d.size() == 34 && d.startsWith(RequestStart) && hexDigits(d.mid(12, 4)) && d.mid(16) == ScanText)
+        return StandinUdpSensor::Kind::Discovery;
+    if (d.size() == 60 && d.startsWith(RequestStart) && hexDigits(d.mid(12, 4)) && d.mid(16, 22) == ReadText
+        && hexDigits(d.mid(38, 2)) && d.mid(40) == ReadTailText)
+        return StandinUdpSensor::Kind::Read;
+    if ((d.size() == 76 || d.size() == 78) && d.startsWith("$TALVEN#"))
+        return StandinUdpSensor::Kind::Settings;
+    return StandinUdpSensor::Kind::Other;
+}
+
+QHostAddress addressOf(const std::array<quint8, 4>& o)
+{
+    return QHostAddress((quint32(o[0]) << 24) | (quint32(o[1]) << 16) | (quint32(o[2]) << 8) | o[3]);
+}
+
+} // namespace
+
+StandinUdpSensor::StandinUdpSensor(QObject* parent) : QObject(parent)
+{
+    m_streamTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_streamTimer, &QTimer::timeout, this, &StandinUdpSensor::streamTick);
+}
+
+StandinUdpSensor::~StandinUdpSensor()
+{
+    stop();
+}
+
+bool StandinUdpSensor::start(const QHostAddress& address, quint16 port)
+{
+    if (m_socket || !address.isLoopback())
+        return false;
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &StandinUdpSensor::onReadyRead);
+    return true;
+}
+
+void StandinUdpSensor::stop()
+{
+    stopStream();
+    delete m_socket;
+    m_socket = nullptr;
+}
+
+QList<QByteArray> StandinUdpSensor::received(Kind kind) const
+{
+    QList<QByteArray> out;
+    for (const Received& r : m_received) {
+        if (r.kind == kind)
+            out << r.bytes;
+    }
+    return out;
+}
+
+bool StandinUdpSensor::sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port)
+{
+    if (!m_socket || !to.isLoopback()) {
+        ++m_refused;
+        return false;
+    }
+    return m_socket->writeDatagram(bytes, to, port) == bytes.size();
+}
+
+void StandinUdpSensor::onReadyRead()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        QByteArray d(qMax<qint64>(m_socket->pendingDatagramSize(), 0), Qt::Uninitialized);
+        d.resize(qMax<qint64>(m_socket->readDatagram(d.data(), d.size(), &from, &fromPort), 0));
+        const Kind kind = kindOf(d);
+        m_received.append({kind, d, from, fromPort});
+
+        switch (kind) {
+        case Kind::Discovery:
+        case Kind::Read:
+            if (m_answerRequests)
+                sendTo(standin::buildSettingsAnswer(m_settings), from, fromPort);
+            break;
+        case Kind::Settings:
+            // A datagram with a bad CRC is not taken and not answered.
+            if (standin::applySettingsDatagram(d, m_settings) && m_answerSettings) {
+                const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
+                                                                       : m_trailerOverride;
+                sendTo(standin::buildSettingsAnswer(m_settings, trailer), from, fromPort);
+            }
+            break;
+        case Kind::Other:
+            break;
+        }
+        emit datagramReceived(kind, d);
+    }
+}
+
+void StandinUdpSensor::startStream(int rateHz)
+{
+    m_rateHz = qMax(1, rateHz);
+    m_sampleNo = 0;
+    m_streamed.clear();
+    m_streamTimer.start(1000 / m_rateHz);
+}
+
+void StandinUdpSensor::stopStream()
+{
+    m_streamTimer.stop();
+}
+
+QByteArray StandinUdpSensor::streamDatagram(quint32 n) const
+{
+    const double t = double(n) / qMax(1, m_rateHz);
+    const standin::Sample s = standin::motionAt(t);
+    const std::optional<standin::Protocol> p = standin::protocolForValue(m_settings.payloadProtocol);
+    if (m_settings.payloadProtocol == 0 || !p || *p == standin::Protocol::Custom)
+        return standin::buildBinaryDataFrame(standin::binaryDataFloats(s));
+    return standin::buildSampleFrame(*p, s, n, t, QByteArray(4, '\0'), QByteArray());
+}
+
+void StandinUdpSensor::streamTick()
+{
+    const QByteArray d = streamDatagram(m_sampleNo);
+    if (sendTo(d, addressOf(m_settings.destinationIp), m_settings.destinationPort))
+        m_streamed << d;
+    ++m_sampleNo;
+}
