@@ -4,6 +4,7 @@
 // status strip, the event log of a whole run, and data logging byte for byte.
 #include "common.h"
 #include "console.h"
+#include "dialogchart.h"
 #include "frames.h"
 #include "mainwindow.h"
 #include "settingsdialog.h"
@@ -12,6 +13,7 @@
 #include "worker.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -32,6 +34,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QtEndian>
+
+#include <qcustomplot.h>
 
 #include <functional>
 #include <memory>
@@ -97,7 +101,10 @@ struct Shown
     double heading = 0.0;
     float roll = 0.0f;
     float pitch = 0.0f;
+    QList<int> plotted; // points of the first curve of each of the four charts
 };
+
+const char *const chartNames[] = {"linearDataPlot", "linearAccDataPlot", "angularDataPlot", "angularRateDataPlot"};
 
 } // namespace
 
@@ -180,13 +187,15 @@ private:
     {
         connect(w.worker(), &Worker::signalDispalyOutputData, m_answerers.get(),
                 [&w, shown](OutputDataType sample, OutputProtocolType record) {
-                    Shown s{sample, record, {}, 0.0, 0.0, 0.0f, 0.0f};
+                    Shown s{sample, record, {}, 0.0, 0.0, 0.0f, 0.0f, {}};
                     for (const char *name : readoutNames)
                         s.readouts << child<QLabel>(&w, name)->text();
                     s.heave = child<QLCDNumber>(&w, "lcdNumberHeave")->value();
                     s.heading = w.compassWindow().mHeading;
                     s.roll = w.attitudeWindow().mRoll;
                     s.pitch = w.attitudeWindow().mPitch;
+                    for (const char *name : chartNames)
+                        s.plotted << child<QCustomPlot>(w.chartDialog(), name)->graph(0)->dataCount();
                     shown->append(s);
                 });
     }
@@ -276,6 +285,11 @@ private Q_SLOTS:
         QCOMPARE(presetTexts.first(), QStringLiteral("Roll  : 1.25"));
         QCOMPARE(presetTexts.at(2), QStringLiteral("Yaw   : 3.25"));
 
+        // The charts draw every curve while their dialog is open.
+        for (QCheckBox *curve : w.chartDialog()->findChildren<QCheckBox *>())
+            curve->setChecked(true);
+        child<QAction>(&w, "actionChartViewer")->trigger();
+
         QList<Shown> shown;
         recordShown(w, &shown);
         sensor.startStream(protocol, 50);
@@ -289,7 +303,10 @@ private Q_SLOTS:
                               OutputDataType::AccX,     OutputDataType::AccY,      OutputDataType::AccZ};
         const QStringList resetTexts = {"Roll  : NA", "Pitch : NA", "Yaw  : NA", "Roll  : NA", "Pitch : NA",
                                         "Yaw  : NA",  "Ax : NA",    "Ay : NA",   "Az : NA"};
-        for (const Shown &s : std::as_const(shown)) {
+        for (int n = 0; n < shown.size(); ++n) {
+            const Shown &s = shown.at(n);
+            // Every sample reaches all four charts, whatever its record.
+            QCOMPARE(s.plotted, QList<int>(4, n + 1));
             if (effect == Keep) {
                 QVERIFY(!s.sample[OutputDataType::Roll].isEmpty());
                 QVERIFY(s.record.value > 21 && s.record.value < 0xFFFFFFF0u);
