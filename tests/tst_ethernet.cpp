@@ -926,10 +926,14 @@ void TestEthernet::rebinds()
     sensor.clearReceived();
     w.resetUdpSocketSlot(taken);
     QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console1:") >= 1, 5000);
     QVERIFY(rec.events.contains("eth:Reset Conecction"));
-    QCOMPARE(rec.countStartingWith("localPort:"), 1); // the answer's port text only
-    QCOMPARE(rec.startingWith("localPort:"), QStringList(QStringLiteral("localPort:%1").arg(taken)));
+    // Only the answers' port texts, never a 0 (a slow machine may see more
+    // than one read answered before the test looks).
+    const QStringList reported = rec.startingWith("localPort:");
+    QVERIFY(!reported.isEmpty());
+    for (const QString &port : reported)
+        QCOMPARE(port, QStringLiteral("localPort:%1").arg(taken));
     QCOMPARE(w.localDataPort(), taken);
 }
 
