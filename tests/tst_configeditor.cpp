@@ -9,24 +9,21 @@
 #include "settingsdialog.h"
 #include "standinsensor.h"
 #include "startup.h"
+#include "windowfixture.h"
 #include "worker.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -36,28 +33,6 @@ Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(EthSettingsValues)
 
 namespace {
-
-QList<QStringList> g_ports;
-
-QList<QStringList> listedPorts()
-{
-    return g_ports;
-}
-
-QStringList portItemOf(const StandinSensor &sensor)
-{
-    const QString name = QString(sensor.portName()).remove(QRegularExpression(QStringLiteral("^/dev/")));
-    return SettingsDialog::portItem(name, QString(), QString(), QString(), sensor.portName(), 0, 0);
-}
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 // CRC-16 of ISO 3309, bit by bit, to check the datagram's unique id against.
 uint16_t referenceCrc(const QByteArray &bytes)
@@ -166,34 +141,13 @@ class TestConfigEditor : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QObject> m_answerers;
-
-    // Answers the next message box with Ok and records its title and text.
-    void answerMessageBox(QString *title, QString *text)
-    {
-        auto *timer = new QTimer(m_answerers.get());
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, timer, [timer, title, text] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            *title = box->windowTitle();
-            *text = box->text();
-            box->button(QMessageBox::Ok)->click();
-            timer->stop();
-        });
-        timer->start();
-    }
+    ModalAnswers m_modals;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, m_dir.path());
-        MainWindow::setEventLogDirectory(m_dir.path());
+        keepWindowFilesIn(m_dir);
         SettingsDialog::setPortLister(&listedPorts);
         registerCrossThreadTypes();
     }
@@ -201,9 +155,9 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|connectSlotsByName")));
-        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
+        programSettings().clear();
         g_ports.clear();
-        m_answerers = std::make_unique<QObject>();
+        m_modals.start();
         // The device mirror is one global record: start every test from its initial values.
         UserSettings.imuFlags = 0;
         UserSettings.outputFrequency = 100;
@@ -215,7 +169,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_answerers.reset();
+        m_modals.stop();
     }
 
     // ------------------------------------------------------------------
@@ -769,7 +723,7 @@ private Q_SLOTS:
         // A port above 65535: cleared, a box, and no change to send.
         port->setText(QStringLiteral("70000"));
         QString title, text;
-        answerMessageBox(&title, &text);
+        m_modals.answerMessageBox(&title, &text);
         Q_EMIT port->editingFinished();
         QCOMPARE(title, QStringLiteral("Error"));
         QCOMPARE(text, QStringLiteral("Wrong Port Number!"));

@@ -4,12 +4,12 @@
 #include "mainwindow.h"
 #include "settingsdialog.h"
 #include "startup.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -18,15 +18,6 @@
 #include <functional>
 
 namespace {
-
-enum Brand { NoBrand, Vexlocp, Tarnock, PelmoMarine };
-
-void setBrand(int brand)
-{
-    s_deployVexlocp = brand == Vexlocp;
-    s_deployTarnock = brand == Tarnock;
-    s_deployForPelmoMarine = brand == PelmoMarine;
-}
 
 // What a message box showed, taken while it was up.
 struct BoxSeen
@@ -99,11 +90,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, m_dir.path());
-        MainWindow::setEventLogDirectory(m_dir.path());
+        keepWindowFilesIn(m_dir);
         SettingsDialog::setPortLister([] { return QList<QStringList>(); });
         registerCrossThreadTypes();
         registerApplicationFonts();
@@ -111,12 +98,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        setBrand(NoBrand);
+        setBrand(QString());
     }
 
     void factoryBox_data()
     {
-        QTest::addColumn<int>("brand");
+        QTest::addColumn<QString>("brand");
         QTest::addColumn<bool>("identity"); // false: no identity answer yet
         QTest::addColumn<QString>("partNr");
         QTest::addColumn<QString>("hardwareId");
@@ -133,33 +120,33 @@ private Q_SLOTS:
         };
         const QString title = QStringLiteral("IMU Factory Info");
 
-        QTest::newRow("maker, hardware 40") << int(Vexlocp) << true << "XJV-1234" << "40" << title
+        QTest::newRow("maker, hardware 40") << "Vexlocp" << true << "XJV-1234" << "40" << title
                                             << lines("Quenfel-XJV-1234", "SN-1", tarnock) << ":/images/quenfel.png";
-        QTest::newRow("maker, hardware 61") << int(Vexlocp) << true << "XJV-1234" << "61" << title
+        QTest::newRow("maker, hardware 61") << "Vexlocp" << true << "XJV-1234" << "61" << title
                                             << lines("Quenfel-XJV-1234", "SN-1", tarnock) << ":/images/OEM-3d.png";
-        QTest::newRow("maker, hardware 13") << int(Vexlocp) << true << "VIV-9" << "13" << title
+        QTest::newRow("maker, hardware 13") << "Vexlocp" << true << "VIV-9" << "13" << title
                                             << lines("Quenfel-VIV-9", "SN-1", tarnock) << ":/images/Halvora+.png";
         QTest::newRow("maker, before any identity")
-            << int(Vexlocp) << false << "" << "" << title
+            << "Vexlocp" << false << "" << "" << title
             << QStringList{"Product Model: Quenfel-", "IMU SN : __ __ __ __", "IMU FW :", "APP VR :", compass, tarnock}
             << ":/images/Halvora+.png";
-        QTest::newRow("Tarnock, hardware 32") << int(Tarnock) << true << "XJV-1234" << "32" << title
+        QTest::newRow("Tarnock, hardware 32") << "Tarnock" << true << "XJV-1234" << "32" << title
                                               << lines("Quenfel-XJV-1234", "SN-1", tarnock) << ":/images/quenfel.png";
-        QTest::newRow("Tarnock, hardware 56") << int(Tarnock) << true << "XJV-1234" << "56" << title
+        QTest::newRow("Tarnock, hardware 56") << "Tarnock" << true << "XJV-1234" << "56" << title
                                               << lines("Quenfel-XJV-1234", "SN-1", tarnock) << ":/images/OEM-3d.png";
-        QTest::newRow("Pelmo, XJV") << int(PelmoMarine) << true << "XJV-1234" << "40" << title
+        QTest::newRow("Pelmo, XJV") << "PelmoMarine" << true << "XJV-1234" << "40" << title
                                     << lines("PELMO-1234", "OEM-7", pelmo) << ":/images/quenfel-lite.png";
-        QTest::newRow("Pelmo, every VIV") << int(PelmoMarine) << true << "VIV-2VIV" << "40" << title
+        QTest::newRow("Pelmo, every VIV") << "PelmoMarine" << true << "VIV-2VIV" << "40" << title
                                           << lines("PELMO-2PELMO", "OEM-7", pelmo) << ":/images/quenfel-lite.png";
-        QTest::newRow("Pelmo, other prefix") << int(PelmoMarine) << true << "GYR7XJV" << "40" << title
+        QTest::newRow("Pelmo, other prefix") << "PelmoMarine" << true << "GYR7XJV" << "40" << title
                                              << lines("GYR7XJV", "OEM-7", pelmo) << ":/images/quenfel-lite.png";
-        QTest::newRow("no brand") << int(NoBrand) << true << "XJV-1234" << "40" << "Ombrel Factory Info"
+        QTest::newRow("no brand") << QString() << true << "XJV-1234" << "40" << "Ombrel Factory Info"
                                   << QStringList{" SN : SN-1"} << ":/images/ombrel-125.png";
     }
 
     void factoryBox()
     {
-        QFETCH(int, brand);
+        QFETCH(QString, brand);
         QFETCH(bool, identity);
         QFETCH(QString, partNr);
         QFETCH(QString, hardwareId);
@@ -186,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(box.seen);
         QCOMPARE(box.title, title);
         const QStringList shown = shownLines(box.text);
-        if (brand == NoBrand) {
+        if (brand.isEmpty()) {
             QCOMPARE(box.text, QStringLiteral("<br></br><br></br><font color='Blue'> SN : SN-1</font>"));
         } else {
             QVERIFY(box.text.startsWith(QStringLiteral("<br></br><br></br><font color='Blue' ")));
@@ -208,26 +195,26 @@ private Q_SLOTS:
 
     void aboutBox_data()
     {
-        QTest::addColumn<int>("brand");
+        QTest::addColumn<QString>("brand");
         QTest::addColumn<QStringList>("body"); // the lines after the version and build
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QSize>("pictureBox");
 
         const QString first = QStringLiteral("The IMU Trelvix is an advanced Terminal software that uses the Serial "
                                              "Port or/and Ethernet for testing, configuration and logging with the MRU.");
-        QTest::newRow("maker") << int(Vexlocp) << QStringList() << QString() << QSize();
-        QTest::newRow("no brand") << int(NoBrand) << QStringList() << QString() << QSize();
-        QTest::newRow("Tarnock") << int(Tarnock)
+        QTest::newRow("maker") << "Vexlocp" << QStringList() << QString() << QSize();
+        QTest::newRow("no brand") << QString() << QStringList() << QString() << QSize();
+        QTest::newRow("Tarnock") << "Tarnock"
                                  << QStringList{first, "The IMU Trelvix is available to download and use for free.",
                                                 "Check out the latest release from our Download Center."}
                                  << ":/images/tarnock.png" << QSize(64, 64);
-        QTest::newRow("Pelmo") << int(PelmoMarine) << QStringList{first} << ":/images/Pelmo Marine logo.png"
+        QTest::newRow("Pelmo") << "PelmoMarine" << QStringList{first} << ":/images/Pelmo Marine logo.png"
                                << QSize(100, 60);
     }
 
     void aboutBox()
     {
-        QFETCH(int, brand);
+        QFETCH(QString, brand);
         QFETCH(QStringList, body);
         QFETCH(QString, picture);
         QFETCH(QSize, pictureBox);
@@ -246,7 +233,7 @@ private Q_SLOTS:
                                                 QStringLiteral("Build %1.%2-WIN").arg(QT_VERSION_STR).arg(QT_POINTER_SIZE * 8)}));
         QCOMPARE(shown.mid(2), body);
         QCOMPARE(box.text.contains(QStringLiteral("<b>IMU Trelvix</b>")), !body.isEmpty());
-        QCOMPARE(box.text.contains(QStringLiteral(">Download Center</a>")), brand == Tarnock);
+        QCOMPARE(box.text.contains(QStringLiteral(">Download Center</a>")), brand == QLatin1String("Tarnock"));
 
         QCOMPARE(box.format, Qt::RichText);
         QCOMPARE(box.interaction, Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

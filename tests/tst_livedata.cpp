@@ -10,11 +10,11 @@
 #include "settingsdialog.h"
 #include "standinsensor.h"
 #include "startup.h"
+#include "windowfixture.h"
 #include "worker.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,10 +23,8 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,38 +36,11 @@
 #include <qcustomplot.h>
 
 #include <functional>
-#include <memory>
 
 using standin::Protocol;
 Q_DECLARE_METATYPE(standin::Protocol)
 
 namespace {
-
-QList<QStringList> g_ports;
-
-QList<QStringList> listedPorts()
-{
-    return g_ports;
-}
-
-QString portNameOf(const StandinSensor &sensor)
-{
-    return QString(sensor.portName()).remove(QRegularExpression(QStringLiteral("^/dev/")));
-}
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
-bool sameImage(const QPixmap &shown, const char *resource)
-{
-    return shown.toImage() == QPixmap(QLatin1String(resource)).toImage();
-}
 
 // Colour of the first console fragment holding the text; invalid when none does.
 QColor colourOf(const Console *console, const QString &text)
@@ -113,42 +84,6 @@ class TestLiveData : public QObject
     Q_OBJECT
 
 private:
-    void answerModal(std::function<bool(QWidget *)> answer)
-    {
-        auto *timer = new QTimer(m_answerers.get());
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, timer, [timer, answer] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && modal->isVisible() && answer(modal))
-                timer->stop();
-        });
-        timer->start();
-    }
-
-    void answerMessageBox(QString *title, QString *text)
-    {
-        answerModal([title, text](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            *title = box->windowTitle();
-            *text = box->text();
-            box->button(QMessageBox::Ok)->click();
-            return true;
-        });
-    }
-
-    QStringList eventLog() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("errorLogger.txt")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.constLast().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
     // Connects the window to the stand-in and waits for the read pass to end
     // and its last answer to arrive, so that nothing is on its way any more.
     static bool connectAndRead(MainWindow &w)
@@ -185,7 +120,7 @@ private:
     // the same sample, so every record is the window's state for that sample.
     void recordShown(MainWindow &w, QList<Shown> *shown)
     {
-        connect(w.worker(), &Worker::signalDispalyOutputData, m_answerers.get(),
+        connect(w.worker(), &Worker::signalDispalyOutputData, m_modals.context(),
                 [&w, shown](OutputDataType sample, OutputProtocolType record) {
                     Shown s{sample, record, {}, 0.0, 0.0, 0.0f, 0.0f, {}};
                     for (const char *name : readoutNames)
@@ -201,17 +136,13 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QObject> m_answerers;
+    ModalAnswers m_modals;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, m_dir.path());
-        MainWindow::setEventLogDirectory(m_dir.path());
+        keepWindowFilesIn(m_dir);
         SettingsDialog::setPortLister(&listedPorts);
         registerCrossThreadTypes();
         registerApplicationFonts();
@@ -220,15 +151,15 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|connectSlotsByName")));
-        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
-        QFile::remove(m_dir.filePath(QStringLiteral("errorLogger.txt")));
+        programSettings().clear();
+        QFile::remove(eventLogFile(m_dir));
         g_ports.clear();
-        m_answerers = std::make_unique<QObject>();
+        m_modals.start();
     }
 
     void cleanup()
     {
-        m_answerers.reset();
+        m_modals.stop();
     }
 
     // Read-outs and instrument values under a stream of each kind of record:
@@ -268,7 +199,7 @@ private Q_SLOTS:
         } else {
             sensor.setProtocolWord(0, protocolWordOf(standin::protocolValue(protocol)));
         }
-        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        g_ports = {portItemOf(sensor)};
         MainWindow w;
         w.show();
         QVERIFY(connectAndRead(w));
@@ -345,7 +276,7 @@ private Q_SLOTS:
         StandinSensor sensor;
         QVERIFY(sensor.start());
         sensor.setProtocolWord(0, protocolWordOf(standin::protocolValue(Protocol::TSS1)));
-        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        g_ports = {portItemOf(sensor)};
         MainWindow w;
         w.show();
         QVERIFY(connectAndRead(w));
@@ -403,12 +334,12 @@ private Q_SLOTS:
         StandinSensor sensor;
         QVERIFY(sensor.start());
         sensor.setInterleavedLines({"probe noise error"});
-        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        g_ports = {portItemOf(sensor)};
         MainWindow w;
         w.show();
 
         QString shownDuringDetection;
-        answerModal([&](QWidget *modal) {
+        m_modals.answer([&](QWidget *modal) {
             if (modal->inherits("DialogAutoDetect")) {
                 shownDuringDetection = w.console()->toPlainText();
                 modal->close();
@@ -535,7 +466,7 @@ private Q_SLOTS:
     {
         StandinSensor sensor;
         QVERIFY(sensor.start());
-        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        g_ports = {portItemOf(sensor)};
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         const QString dataFile = m_dir.filePath(QStringLiteral("run-data.txt"));
         QFile::remove(dataFile);
@@ -548,20 +479,20 @@ private Q_SLOTS:
 
             // Choosing the file: cancelled first (a warning, no name), then chosen.
             QString title, text;
-            answerModal([](QWidget *modal) {
+            m_modals.answer([](QWidget *modal) {
                 auto *dialog = qobject_cast<QFileDialog *>(modal);
                 if (dialog)
                     dialog->reject();
                 return dialog != nullptr;
             });
-            answerMessageBox(&title, &text);
+            m_modals.answerMessageBox(&title, &text);
             child<QAction>(&w, "actionSelectFile")->trigger();
             QCOMPARE(title, QStringLiteral("Warning"));
             QCOMPARE(text, QStringLiteral("No file selected!"));
             QVERIFY(w.userSettings()->fileName.isEmpty());
 
             QStringList filters;
-            answerModal([&](QWidget *modal) {
+            m_modals.answer([&](QWidget *modal) {
                 auto *dialog = qobject_cast<QFileDialog *>(modal);
                 if (!dialog)
                     return false;
@@ -574,10 +505,7 @@ private Q_SLOTS:
             child<QAction>(&w, "actionSelectFile")->trigger();
             QCOMPARE(filters, (QStringList{"Text Files (*.txt)", "Data Files (*.dat)", "CSV Files (*.csv)"}));
             QCOMPARE(w.userSettings()->fileName, dataFile);
-            QCOMPARE(QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"))
-                         .value(QStringLiteral("userCurrentSettings/fileName"))
-                         .toString(),
-                     dataFile);
+            QCOMPARE(storedValue(QStringLiteral("fileName")).toString(), dataFile);
 
             // Logging on: the status text carries the file name in green and
             // the LED turns; off: the name goes again.
@@ -602,7 +530,7 @@ private Q_SLOTS:
         }
         const QDateTime ended = QDateTime::currentDateTime().addSecs(1);
 
-        const QStringList log = eventLog();
+        const QStringList log = eventLogLines(m_dir);
         QStringList messages;
         for (const QString &line : log) {
             const qsizetype at = line.lastIndexOf(QStringLiteral(" @ "));
@@ -652,7 +580,7 @@ private Q_SLOTS:
     {
         StandinSensor sensor;
         QVERIFY(sensor.start());
-        g_ports = {SettingsDialog::portItem(portNameOf(sensor), {}, {}, {}, sensor.portName(), 0, 0)};
+        g_ports = {portItemOf(sensor)};
         const QString dataFile = m_dir.filePath(QStringLiteral("stream.dat"));
         // Not shown: the stand-in shares this thread, and on a slow machine
         // painting the console for every frame would hold its stream back.
@@ -662,7 +590,7 @@ private Q_SLOTS:
 
         // The line is quiet now: every byte sent from here on is one the log must hold.
         QByteArray sent;
-        connect(&sensor, &StandinSensor::bytesSent, m_answerers.get(), [&sent](const QByteArray &b) { sent += b; });
+        connect(&sensor, &StandinSensor::bytesSent, m_modals.context(), [&sent](const QByteArray &b) { sent += b; });
         auto *logging = child<QAction>(&w, "actionDataLogging");
         auto *selectFile = child<QAction>(&w, "actionSelectFile");
         logging->trigger();
@@ -679,7 +607,7 @@ private Q_SLOTS:
         child<QAction>(&w, "actionClear")->trigger();
         sendCommand(w, QStringLiteral("$getfwv#"));
         QTRY_VERIFY_WITH_TIMEOUT(w.console()->toPlainText().contains(QStringLiteral("$fwv#")), 10000);
-        disconnect(&sensor, &StandinSensor::bytesSent, m_answerers.get(), nullptr);
+        disconnect(&sensor, &StandinSensor::bytesSent, m_modals.context(), nullptr);
         logging->trigger();
         QTRY_VERIFY(selectFile->isEnabled());
 
@@ -710,7 +638,7 @@ private Q_SLOTS:
         auto *status = child<QLabel>(&w, "labelSerialPortStatus");
 
         QString title, text;
-        answerMessageBox(&title, &text);
+        m_modals.answerMessageBox(&title, &text);
         logging->trigger();
         QTRY_COMPARE(title, QStringLiteral("Warning"));
         QVERIFY(!logging->isChecked());
@@ -722,7 +650,7 @@ private Q_SLOTS:
         const QString failure = QStringLiteral("msg Error : Worker : startDataLogging : cannot open ") + dataFile
                                 + QStringLiteral(" : ");
         QString reason;
-        for (const QString &line : eventLog())
+        for (const QString &line : eventLogLines(m_dir))
             if (line.startsWith(failure))
                 reason = line.mid(failure.size()).section(QStringLiteral(" @ "), 0, 0);
         QVERIFY(!reason.isEmpty());

@@ -10,6 +10,7 @@
 #include "settingsdialog.h"
 #include "standinsensor.h"
 #include "startup.h"
+#include "windowfixture.h"
 #include "worker.h"
 
 #include <QAction>
@@ -21,11 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -33,103 +32,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
-
-namespace {
-
-QList<QStringList> g_ports;
-
-QList<QStringList> listedPorts()
-{
-    return g_ports;
-}
-
-// The stand-in's terminal as the platform would list a port: by its name
-// under /dev ("pts/3"), with the path as its system location.
-QString portNameOf(const StandinSensor &sensor)
-{
-    return QString(sensor.portName()).remove(QRegularExpression(QStringLiteral("^/dev/")));
-}
-
-QStringList portItemOf(const StandinSensor &sensor)
-{
-    return SettingsDialog::portItem(portNameOf(sensor), QString(), QString(), QString(), sensor.portName(), 0, 0);
-}
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
-bool sameImage(const QPixmap &shown, const char *resource)
-{
-    return shown.toImage() == QPixmap(QLatin1String(resource)).toImage();
-}
-
-QVariant stored(const QString &key)
-{
-    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
-    return s.value(QStringLiteral("userCurrentSettings/") + key);
-}
-
-void storeValue(const QString &key, const QVariant &value)
-{
-    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
-    s.setValue(QStringLiteral("userCurrentSettings/") + key, value);
-}
-
-} // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private:
-    // Runs `answer` on the first modal widget for which it returns true.
-    void answerModal(std::function<bool(QWidget *)> answer)
-    {
-        auto *timer = new QTimer(m_answerers.get());
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, timer, [timer, answer] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && modal->isVisible() && answer(modal))
-                timer->stop();
-        });
-        timer->start();
-    }
-
-    // Answers the next message box with Ok and records its title and text.
-    void answerMessageBox(QString *title, QString *text)
-    {
-        answerModal([title, text](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            *title = box->windowTitle();
-            *text = box->text();
-            box->button(QMessageBox::Ok)->click();
-            return true;
-        });
-    }
-
-    QStringList eventLog() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("errorLogger.txt")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.constLast().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
     static bool hasLineStartingWith(const QStringList &lines, const QString &start)
     {
         for (const QString &line : lines)
@@ -139,18 +49,13 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QObject> m_answerers;
+    ModalAnswers m_modals;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // The event log's fallback folder lies under the data home: keep it here too.
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, m_dir.path());
-        MainWindow::setEventLogDirectory(m_dir.path());
+        keepWindowFilesIn(m_dir);
         SettingsDialog::setPortLister(&listedPorts);
         registerCrossThreadTypes();
         registerApplicationFonts();
@@ -160,17 +65,17 @@ private Q_SLOTS:
     {
         // Every window-worker connection and name-bound slot must find its partner.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|connectSlotsByName")));
-        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
-        QFile::remove(m_dir.filePath(QStringLiteral("errorLogger.txt")));
-        s_deployVexlocp = s_deployTarnock = s_deployForPelmoMarine = false;
+        programSettings().clear();
+        QFile::remove(eventLogFile(m_dir));
+        setBrand(QString());
         g_ports.clear();
-        m_answerers = std::make_unique<QObject>();
+        m_modals.start();
     }
 
     void cleanup()
     {
-        m_answerers.reset();
-        s_deployVexlocp = s_deployTarnock = s_deployForPelmoMarine = false;
+        m_modals.stop();
+        setBrand(QString());
     }
 
     void startValues_data()
@@ -185,9 +90,7 @@ private Q_SLOTS:
     void startValues()
     {
         QFETCH(QString, brand);
-        s_deployVexlocp = brand == QLatin1String("Vexlocp");
-        s_deployTarnock = brand == QLatin1String("Tarnock");
-        s_deployForPelmoMarine = brand == QLatin1String("PelmoMarine");
+        setBrand(brand);
 
         MainWindow w;
         w.show();
@@ -254,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(w.workerThread()->isRunning());
         QCOMPARE(w.worker()->thread(), w.workerThread());
 
-        const QStringList log = eventLog();
+        const QStringList log = eventLogLines(m_dir);
         QCOMPARE(log.size(), 1);
         QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
     }
@@ -299,7 +202,7 @@ private Q_SLOTS:
         // settings dialog; Apply there reports the settings as applied.
         QSignalSpy configured(&w, &MainWindow::signalConfigureSerialPortDone);
         bool dialogSeen = false;
-        answerModal([&dialogSeen](QWidget *modal) {
+        m_modals.answer([&dialogSeen](QWidget *modal) {
             auto *dialog = qobject_cast<SettingsDialog *>(modal);
             if (!dialog)
                 return false;
@@ -331,7 +234,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 15000);
         QVERIFY(child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
         QTRY_VERIFY(!w.console()->toPlainText().isEmpty());
-        QVERIFY(hasLineStartingWith(eventLog(),
+        QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                     QStringLiteral("msg Info : From main : opening SerialPort : ") + portNameOf(sensor) + " @ "));
 
         connectAction->trigger();
@@ -341,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
         QVERIFY(!w.console()->isEnabled());
         QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
-        QVERIFY(hasLineStartingWith(eventLog(),
+        QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                     QStringLiteral("msg Info : From main : closing SerialPort : ") + portNameOf(sensor) + " @ "));
         QTRY_VERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));
     }
@@ -376,14 +279,14 @@ private Q_SLOTS:
         QCOMPARE(w.userSettings()->portName, port);
         QSignalSpy opened(&w, &MainWindow::signalOpenSerialPort);
         QString shownTitle, shownText;
-        answerMessageBox(&shownTitle, &shownText);
+        m_modals.answerMessageBox(&shownTitle, &shownText);
         child<QAction>(&w, "actionConnect")->trigger();
 
         QTRY_COMPARE(shownTitle, title);
         QVERIFY2(shownText.endsWith(text), qPrintable(shownText));
         QCOMPARE(opened.count(), port.isEmpty() ? 0 : 1);
         QCOMPARE(w.linkRequest(), linkRequest);
-        QVERIFY(hasLineStartingWith(eventLog(), logLine));
+        QVERIFY(hasLineStartingWith(eventLogLines(m_dir), logLine));
         if (port.isEmpty())
             QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
         else
@@ -425,7 +328,7 @@ private Q_SLOTS:
         MainWindow w;
         w.show();
         QString title, text;
-        answerMessageBox(&title, &text);
+        m_modals.answerMessageBox(&title, &text);
         QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.0.0.7"), Q_ARG(QString, "192.168.1.20"),
                                   Q_ARG(QString, "255.255.255.0"));
         QCOMPARE(title, QStringLiteral("Network Configuration"));
@@ -524,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(w.userSettings()->baudRate, 115200);
 
         QSignalSpy configured(&w, &MainWindow::signalConfigureSerialPortDone);
-        answerModal([](QWidget *modal) {
+        m_modals.answer([](QWidget *modal) {
             auto *dialog = qobject_cast<SettingsDialog *>(modal);
             if (!dialog)
                 return false;
@@ -534,7 +437,7 @@ private Q_SLOTS:
         QString listed, label;
         int rows = 0;
         bool progressShown = false;
-        answerModal([&](QWidget *modal) {
+        m_modals.answer([&](QWidget *modal) {
             auto *dialog = qobject_cast<DialogAutoDetect *>(modal);
             if (!dialog)
                 return false;
@@ -569,8 +472,8 @@ private Q_SLOTS:
             QCOMPARE(w.autoDetectDialog()->chosenRow, 0);
             QCOMPARE(w.userSettings()->portName, portNameOf(sensor));
             QCOMPARE(w.userSettings()->baudRate, 9600);
-            QCOMPARE(stored(QStringLiteral("baudRate")).toInt(), 9600);
-            QCOMPARE(stored(QStringLiteral("portName")).toString(), portNameOf(sensor));
+            QCOMPARE(storedValue(QStringLiteral("baudRate")).toInt(), 9600);
+            QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
             QCOMPARE(w.linkRequest(), 2);
             QTRY_VERIFY(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
             QTRY_COMPARE(sensor.lineSpeed(), 9600);
@@ -578,7 +481,7 @@ private Q_SLOTS:
             QCOMPARE(w.autoDetectDialog()->chosenRow, -1);
             QCOMPARE(w.linkRequest(), 0);
             QCOMPARE(w.userSettings()->baudRate, 115200);
-            QCOMPARE(stored(QStringLiteral("baudRate")).toInt(), 115200);
+            QCOMPARE(storedValue(QStringLiteral("baudRate")).toInt(), 115200);
             QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
             QCOMPARE(QApplication::activeModalWidget(), nullptr);
         }
@@ -603,8 +506,8 @@ private Q_SLOTS:
         QSignalSpy finished(thread.data(), &QThread::finished);
 
         QVERIFY(w->close());
-        QCOMPARE(stored(QStringLiteral("DataDisplayFlag")).toBitArray().testBit(5), true);
-        QCOMPARE(stored(QStringLiteral("portName")).toString(), portNameOf(sensor));
+        QCOMPARE(storedValue(QStringLiteral("DataDisplayFlag")).toBitArray().testBit(5), true);
+        QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
         // The stop request reaches the worker in its own thread.
         QTRY_COMPARE(child<QLabel>(w.get(), "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
         bool serialOpen = true;
@@ -616,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
         QVERIFY(thread.isNull());
 
-        const QStringList log = eventLog();
+        const QStringList log = eventLogLines(m_dir);
         QVERIFY(log.size() >= 3);
         QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
         QVERIFY(hasLineStartingWith(log, QStringLiteral("msg Info : From main : closeEvent  @ ")));

@@ -2,12 +2,11 @@
 #include "common.h"
 #include "dialogautodetect.h"
 #include "settingsdialog.h"
+#include "windowfixture.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QNetworkAddressEntry>
 #include <QPushButton>
 #include <QSettings>
@@ -18,19 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
-#include <memory>
-
 using Values = QMap<QString, QVariant>;
 
 namespace {
-
-QList<QStringList> g_ports;
-
-QList<QStringList> listedPorts()
-{
-    return g_ports;
-}
 
 QList<QStringList> portItems(const QStringList &names)
 {
@@ -41,31 +30,19 @@ QList<QStringList> portItems(const QStringList &names)
     return items;
 }
 
-const QString group = QStringLiteral("userCurrentSettings/");
-
 Values readStore()
 {
-    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
+    const QSettings s = programSettings();
     Values values;
     for (const QString &key : s.allKeys())
-        values.insert(QString(key).remove(group), s.value(key));
+        values.insert(QString(key).remove(QStringLiteral("userCurrentSettings/")), s.value(key));
     return values;
 }
 
 void writeStore(const Values &values)
 {
-    QSettings s(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        s.setValue(group + it.key(), it.value());
-}
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
+        storeValue(it.key(), it.value());
 }
 
 } // namespace
@@ -75,47 +52,28 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private:
-    // Answers the next message box with Ok and records its title and text.
-    void answerMessageBox(QString *title, QString *text)
-    {
-        auto *timer = new QTimer(m_answerers.get());
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, timer, [timer, title, text] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            timer->stop();
-            *title = box->windowTitle();
-            *text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer->start();
-    }
-
     QTemporaryDir m_dir;
-    std::unique_ptr<QObject> m_answerers;
+    ModalAnswers m_modals;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         QStandardPaths::setTestModeEnabled(true);
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, m_dir.path());
+        keepSettingsIn(m_dir);
         SettingsDialog::setPortLister(&listedPorts);
     }
 
     void init()
     {
-        QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration")).clear();
+        programSettings().clear();
         g_ports.clear();
-        m_answerers = std::make_unique<QObject>();
+        m_modals.start();
     }
 
     void cleanup()
     {
-        m_answerers.reset();
+        m_modals.stop();
     }
 
     void firstRun_data()
@@ -270,7 +228,7 @@ private Q_SLOTS:
 
         QString title, text;
         if (!boxTitle.isEmpty())
-            answerMessageBox(&title, &text);
+            m_modals.answerMessageBox(&title, &text);
         // Without a port the button is disabled; the slot still guards itself.
         QMetaObject::invokeMethod(&dialog, "apply");
 
@@ -307,7 +265,7 @@ private Q_SLOTS:
 
         QString title, text;
         if (ports.isEmpty())
-            answerMessageBox(&title, &text);
+            m_modals.answerMessageBox(&title, &text);
         QMetaObject::invokeMethod(&dialog, "on_pushButtonAutoDetect_clicked");
 
         if (ports.isEmpty()) {
