@@ -89,7 +89,7 @@ void TestWorker::readPassInOwnThread()
     QElapsedTimer elapsed;
     elapsed.start();
     while (recorder.count(QStringLiteral("readDone")) == 0 && elapsed.elapsed() < 10000) {
-        UserSettings.imuFlags = UserSettings.imuFlags.load() | 0x10u;
+        UserSettings.imuFlags |= 0x10u;
         UserSettings.outputFrequency = 50;
         UserSettings.baudCode[1] = 3;
         UserSettings.rollOffset = UserSettings.rollOffset.load() + 0.01;
