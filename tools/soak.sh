@@ -12,4 +12,4 @@ interval=${4:-10}
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target trelvix-soak -j4
-QT_QPA_PLATFORM=offscreen "$build/tools/trelvix-soak" "$seconds" "$rate" "$interval"
+QT_QPA_PLATFORM=offscreen "$build/app/trelvix-soak" "$seconds" "$rate" "$interval"
