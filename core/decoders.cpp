@@ -22,7 +22,8 @@ OutputProtocolType &Worker::slotInUse()
 {
     if (m_linkMode & 1u)
         return m_protocol[EthernetRecord];
-    return m_protocol[m_activePort < 4 ? m_activePort : 0];
+    // The active port comes from the device; never index past the records.
+    return m_protocol[m_activePort < m_protocol.size() ? m_activePort : 0];
 }
 
 void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)

@@ -102,6 +102,7 @@ private slots:
     void workerDecodesOnlyOutsideReadPass();
     void workerEulerOrderFollowsStoredProtocol();
     void workerCustomLayoutKeepsHeaderUntilChanged();
+    void workerMarksFieldsInActivePortRecord();
 };
 
 void TestDecoders::decoding_data()
@@ -392,6 +393,22 @@ void TestDecoders::workerCustomLayoutKeepsHeaderUntilChanged()
     QCOMPARE(worker.currentSample()[OutputDataType::Roll], QStringLiteral("+2"));
     QCOMPARE(worker.protocolRecord(0).header, QStringLiteral("HDR"));
     QCOMPARE(headerSpy.count(), 1);
+}
+
+void TestDecoders::workerMarksFieldsInActivePortRecord()
+{
+    // The device may name port 4, the fifth record: the fields decoded for it
+    // are marked there, not in port 0's record.
+    Worker worker;
+    worker.processAsciiLine(QByteArray("$pid#4\r\n"), 0);
+    QCOMPARE(worker.activePort(), uint8_t(4));
+    worker.getProtocolFormat(bytes({0, 0, 0, 3}), QString(), 4);
+    worker.setReadFlagForTest(false);
+
+    worker.processOutputData(QByteArray(":00FFE3 -0012U-0150 0025\r\n"));
+    QCOMPARE(worker.currentSample()[OutputDataType::Heave], QStringLiteral("-0.120"));
+    QCOMPARE(worker.protocolRecord(4).dataFlg[0], uint8_t(0xC2));
+    QCOMPARE(worker.protocolRecord(0).dataFlg[0], uint8_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)
