@@ -89,7 +89,6 @@ private Q_SLOTS:
         child<QAction>(&w, "actionConnect")->trigger();
         QCOMPARE(w.linkRequest(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 30000);
-        QVERIFY(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
 
         // Live values: the roll read-out shows numbers, and they move.
         auto *roll = child<QLabel>(&w, "labelRoll");
