@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     const QByteArray defaultRate = sensor.answer("frq");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Open the printed path "
-                                     "as the serial port in the tool.");
+    parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Type the printed path "
+                                     "into the port box of the tool's settings dialog.");
     parser.addHelpOption();
     const QCommandLineOption protocolOption("protocol",
                                             "Stream this output protocol: " + QString::fromLatin1(names.join(", "))
