@@ -14,6 +14,7 @@ int qMain(int argc, char **argv)
     registerCrossThreadTypes();
     installDefaultSurfaceFormat();
     registerApplicationFonts();
+    installApplicationIcon();
 
     // The brand is chosen when the program is built.
 #if defined(TRELVIX_BRAND_Vexlocp)

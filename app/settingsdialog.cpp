@@ -2,6 +2,8 @@
 
 #include "ui_settingsdialog.h"
 
+#include <QCompleter>
+#include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSerialPort>
@@ -59,6 +61,12 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     m_ui->groupBoxChartsTheme->setFont(m_font);
 
     connect(m_ui->applyButton, &QPushButton::clicked, this, &SettingsDialog::apply);
+    // The port box also takes a typed device path: a pseudo-terminal or a
+    // /dev/serial/by-id link never appears in the platform's port list.
+    // Device paths are case-sensitive, so completion must be too.
+    if (QCompleter *completer = m_ui->serialPortInfoListBox->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    connect(m_ui->serialPortInfoListBox, &QComboBox::editTextChanged, this, &SettingsDialog::portTextChanged);
 
     loadSettings();
     fillPortsParameters();
@@ -167,16 +175,31 @@ void SettingsDialog::fillPortsInfo()
     for (const QStringList &item : ports)
         m_ui->serialPortInfoListBox->addItem(item.value(0), item);
 
-    const bool any = m_ui->serialPortInfoListBox->count() > 0;
-    m_ui->applyButton->setEnabled(any);
-    m_ui->pushButtonAutoDetect->setEnabled(any);
+    m_ui->pushButtonAutoDetect->setEnabled(m_ui->serialPortInfoListBox->count() > 0);
 
     const int index =
         m_ui->serialPortInfoListBox->findText(currentSettings.portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
+    if (index >= 0) {
         m_ui->serialPortInfoListBox->setCurrentIndex(index);
-    else
+    } else if (QDir::isAbsolutePath(currentSettings.portName)) {
+        // A device path the user typed: the platform does not list it, but it
+        // may well open, so it stays chosen.
+        m_ui->serialPortInfoListBox->setCurrentIndex(-1);
+        m_ui->serialPortInfoListBox->setEditText(currentSettings.portName);
+    } else {
         currentSettings.portName.clear();
+    }
+    portTextChanged(m_ui->serialPortInfoListBox->currentText());
+}
+
+void SettingsDialog::portTextChanged(const QString &text)
+{
+    m_ui->applyButton->setEnabled(!text.isEmpty());
+    const int index = m_ui->serialPortInfoListBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        showPortInfo(index);
+    else if (!text.isEmpty())
+        showPortInfoList({text}); // nothing is known of a typed port
 }
 
 void SettingsDialog::showPortInfo(int index)
@@ -184,7 +207,11 @@ void SettingsDialog::showPortInfo(int index)
     if (index == -1)
         return;
 
-    const QStringList list = m_ui->serialPortInfoListBox->itemData(index).toStringList();
+    showPortInfoList(m_ui->serialPortInfoListBox->itemData(index).toStringList());
+}
+
+void SettingsDialog::showPortInfoList(const QStringList &list)
+{
     m_ui->descriptionLabel->setText(
         tr("Description: %1").arg(list.size() > 1 ? QStringLiteral("    ") + list.at(1) : blankString));
     m_ui->manufacturerLabel->setText(tr("Manufacturer: %1").arg(list.size() > 2 ? list.at(2) : blankString));

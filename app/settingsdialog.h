@@ -63,6 +63,9 @@ public Q_SLOTS:
 
 private:
     void showCriticalError(const QString &title);
+    // The port box's text changed, by choice or by typing.
+    void portTextChanged(const QString &text);
+    void showPortInfoList(const QStringList &item);
     ChartTheme currentTheme() const;
 
     UserSettingsType currentSettings;

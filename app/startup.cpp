@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QHostAddress>
 #include <QMetaType>
 #include <QOpenGLContext>
@@ -41,6 +43,12 @@ void installDefaultSurfaceFormat()
     format.setSamples(4);
     format.setStencilBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+void installApplicationIcon()
+{
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/trelvix.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("trelvix"));
 }
 
 void registerApplicationFonts()

@@ -12,4 +12,8 @@ void installDefaultSurfaceFormat();
 // Registers the compiled-in Open Sans and Source Code Pro fonts.
 void registerApplicationFonts();
 
+// Gives every window the program's icon, and names the installed desktop
+// entry so that a desktop shows the window under it.
+void installApplicationIcon();
+
 #endif // TRELVIX_STARTUP_H

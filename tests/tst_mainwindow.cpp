@@ -11,6 +11,7 @@
 #include "standinsensor.h"
 #include "startup.h"
 #include "windowfixture.h"
+#include "wiretables.h"
 #include "worker.h"
 
 #include <QAction>
@@ -229,8 +230,8 @@ private Q_SLOTS:
         QCOMPARE(connectAction->toolTip(), QStringLiteral("Disconnect serial port"));
 
         // The read pass: every get command once, in order, then the buttons come on.
-        QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= GetCommands().size(), 15000);
-        QCOMPARE(sensor.receivedLines().mid(0, GetCommands().size()), GetCommands());
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= wire::readPassCommands.size(), 15000);
+        QCOMPARE(sensor.receivedLines().mid(0, wire::readPassCommands.size()), wire::readPassCommands);
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 15000);
         QVERIFY(child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
         QTRY_VERIFY(!w.console()->toPlainText().isEmpty());

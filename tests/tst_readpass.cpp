@@ -3,6 +3,7 @@
 // answer reaches the signals that carry it to the window.
 #include "standinsensor.h"
 #include "worker.h"
+#include "wiretables.h"
 #include "workerfixture.h"
 
 #include <QSignalSpy>
@@ -110,7 +111,7 @@ void TestReadPass::wholePass()
     // The pass ends when its last command goes out; wait for the last answer.
     QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
 
-    QCOMPARE(m_sensor->receivedLines(), GetCommands());
+    QCOMPARE(m_sensor->receivedLines(), wire::readPassCommands);
 
     const FactorySettingsT &id = m_worker->factorySettings();
     QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
@@ -207,9 +208,9 @@ void TestReadPass::passRepeatsUntilIdentityKnown()
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
 
     // Past the end of the first pass: it starts over with the first command.
-    const int passLength = int(GetCommands().size());
+    const int passLength = int(wire::readPassCommands.size());
     QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() > passLength + 2, 15000);
-    QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), GetCommands().mid(0, 3));
+    QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), wire::readPassCommands.mid(0, 3));
     QVERIFY(m_worker->readFlag());
     QCOMPARE(done.size(), 0);
     QCOMPARE(cleared.size(), 0);

@@ -83,6 +83,8 @@ void TestResources::namedImageLoads_data()
     QTest::newRow("Pelmo Marine logo.png") << QStringLiteral(":/images/Pelmo Marine logo.png")
                                            << QSize(200, 100);
     QTest::newRow("tarnock.png") << QStringLiteral(":/images/tarnock.png") << QSize(128, 128);
+    // Installed as the desktop icon under icons/hicolor/256x256.
+    QTest::newRow("trelvix.png") << QStringLiteral(":/images/trelvix.png") << QSize(256, 256);
 }
 
 void TestResources::namedImageLoads()

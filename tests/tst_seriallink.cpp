@@ -1,5 +1,6 @@
 // Opening, losing and scanning serial ports, against real pseudo-terminals.
 #include "standinsensor.h"
+#include "wiretables.h"
 #include "workerfixture.h"
 
 #include <QSignalSpy>
@@ -125,7 +126,7 @@ void TestSerialLink::autoDetectFindsSecondCandidate()
 
     Worker worker;
     SignalRecorder recorder(&worker);
-    worker.setAutoDetect({silent.portName(), device.portName()}, 2 * BAUD_LIST.size());
+    worker.setAutoDetect({silent.portName(), device.portName()}, 2 * wire::baudRates.size());
 
     QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("detected:")) == 1, 40000);
     // Found ports are named as Qt names them (a path under /dev loses "/dev/").
@@ -142,7 +143,7 @@ void TestSerialLink::autoDetectFindsSecondCandidate()
         if (e.startsWith(QStringLiteral("status:Detecting on ")))
             detecting << e.mid(20);
     QStringList expected;
-    for (int baud : BAUD_LIST)
+    for (int baud : wire::baudRates)
         expected << QStringLiteral("%1 : %2, 8, None, 1").arg(silent.portName()).arg(baud);
     for (int baud : {4800, 9600, 19200, 38400})
         expected << QStringLiteral("%1 : %2, 8, None, 1").arg(device.portName()).arg(baud);
@@ -168,13 +169,13 @@ void TestSerialLink::autoDetectFindsNothing()
 
     Worker worker;
     SignalRecorder recorder(&worker);
-    worker.setAutoDetect({silent.portName()}, BAUD_LIST.size());
+    worker.setAutoDetect({silent.portName()}, wire::baudRates.size());
 
     QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("box:Error|Couldn't detect the IMU!.")), 30000);
     QVERIFY(recorder.events.contains(QStringLiteral("progress:-1,0")));
     QCOMPARE(recorder.countStartingWith(QStringLiteral("detected:")), 0);
     // Three probes per rate.
-    QCOMPARE(recorder.writes().size(), 3 * BAUD_LIST.size());
+    QCOMPARE(recorder.writes().size(), 3 * wire::baudRates.size());
     QVERIFY(!worker.isAutoDetecting());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkAddressEntry>
 #include <QPushButton>
@@ -160,6 +161,9 @@ private Q_SLOTS:
             << Values{{"portName", "ttyGONE"}} << Values{{"portName", "ttyUSB0"}} << "115200" << "Blue Cerulean";
         QTest::newRow("stored port present") << Values{{"portName", "ttyUSB1"}} << Values{{"portName", "ttyUSB1"}}
                                              << "115200" << "Blue Cerulean";
+        QTest::newRow("stored device path not listed: kept")
+            << Values{{"portName", "/dev/serial/by-id/usb-Maker_Sensor-if00"}}
+            << Values{{"portName", "/dev/serial/by-id/usb-Maker_Sensor-if00"}} << "115200" << "Blue Cerulean";
         QTest::newRow("file name and time span kept")
             << Values{{"fileName", "/tmp/log.txt"}, {"timeSpan", 2.5}}
             << Values{{"fileName", "/tmp/log.txt"}, {"timeSpan", 2.5}} << "115200" << "Blue Cerulean";
@@ -279,6 +283,67 @@ private Q_SLOTS:
             QVERIFY(!dialog.settingsApplied);
         }
         QVERIFY(!dialog.isVisible());
+    }
+
+    // A device path typed into the port box: nothing is known of it, Apply
+    // keeps and saves it, and the next start and every refill keep it too.
+    void typedPort_data()
+    {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("beside listed ports") << QStringList{"ttyUSB0", "ttyUSB1"} << QStringLiteral("/dev/pts/7");
+        QTest::newRow("no port listed") << QStringList{}
+                                        << QStringLiteral("/dev/serial/by-id/usb-Maker_Sensor_A1B2-if00-port0");
+    }
+
+    void typedPort()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(QString, typed);
+        const QStringList unknown{"Description: N/A", "Manufacturer: N/A", "Serial number: N/A", "Location: N/A"};
+        auto infoOf = [](SettingsDialog &dialog) {
+            QStringList texts;
+            for (const char *label : {"descriptionLabel", "manufacturerLabel", "serialNumberLabel", "pathLabel"})
+                texts << child<QLabel>(&dialog, label)->text();
+            return texts;
+        };
+        g_ports = portItems(ports);
+        {
+            SettingsDialog dialog;
+            dialog.show();
+            auto *box = child<QComboBox>(&dialog, "serialPortInfoListBox");
+            auto *apply = child<QPushButton>(&dialog, "applyButton");
+            QCOMPARE(apply->isEnabled(), !ports.isEmpty());
+
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), typed);
+            QCOMPARE(box->currentText(), typed);
+            QCOMPARE(box->count(), ports.size()); // typing adds no item
+            QCOMPARE(infoOf(dialog), unknown);
+            QVERIFY(apply->isEnabled());
+            // Auto Detect scans the listed ports only.
+            QCOMPARE(child<QPushButton>(&dialog, "pushButtonAutoDetect")->isEnabled(), !ports.isEmpty());
+
+            QTest::mouseClick(apply, Qt::LeftButton);
+            QCOMPARE(dialog.settings().portName, typed);
+            QCOMPARE(readStore().value("portName").toString(), typed);
+
+            dialog.fillPortsInfo(); // as before every modal run
+            QCOMPARE(box->currentText(), typed);
+            QCOMPARE(dialog.settings().portName, typed);
+        }
+
+        SettingsDialog next;
+        QCOMPARE(next.settings().portName, typed);
+        QCOMPARE(child<QComboBox>(&next, "serialPortInfoListBox")->currentText(), typed);
+        QCOMPARE(infoOf(next), unknown);
+        QVERIFY(child<QPushButton>(&next, "applyButton")->isEnabled());
+
+        // Choosing a listed port again shows its information.
+        if (!ports.isEmpty()) {
+            child<QComboBox>(&next, "serialPortInfoListBox")->setCurrentIndex(1);
+            QCOMPARE(child<QLabel>(&next, "manufacturerLabel")->text(), QStringLiteral("Manufacturer: Maker"));
+        }
     }
 
     void portInfo()

@@ -2,6 +2,7 @@
 // settings that set commands change, its speed filter and delivery modes, and
 // the exact bytes of its output frames.
 #include "frames.h"
+#include "standinprogram.h"
 #include "standinsensor.h"
 
 #include <QRegularExpression>
@@ -73,6 +74,8 @@ private slots:
     void streamFollowsMotionModel();
     void streamFollowsProtocolWord();
     void closeMasterFailsThePort();
+    void programOptions_data();
+    void programOptions();
 };
 
 void TstStandin::getCommandAnswers_data()
@@ -481,6 +484,56 @@ void TstStandin::closeMasterFailsThePort()
     link.port.write("$getsrn#\r\n");
     QTRY_VERIFY(sawResourceError());
     link.port.close();
+}
+
+// The program a person starts: without options it streams like a sensor just
+// powered on; its options pick another protocol and rate, or no stream.
+void TstStandin::programOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("announced");
+    QTest::addColumn<QByteArray>("frequencyAnswer");
+    QTest::addColumn<QByteArray>("frameStart"); // empty: nothing may be streamed
+
+    QTest::newRow("no options: BinaryData at the default frequency")
+        << QStringList{} << QByteArray("Streaming BinaryData at 100 Hz") << QByteArray("$frq#100")
+        << QByteArray("$TALVENOR#");
+    QTest::newRow("TSS1 at 20 Hz") << QStringList{"--protocol", "tss1", "--rate", "20"}
+                                   << QByteArray("Streaming TSS1 at 20 Hz") << QByteArray("$frq#20")
+                                   << QByteArray(":");
+    QTest::newRow("none: answers only") << QStringList{"--protocol", "none"}
+                                        << QByteArray("Not streaming; answering commands only")
+                                        << QByteArray("$frq#100") << QByteArray();
+}
+
+void TstStandin::programOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, announced);
+    QFETCH(QByteArray, frequencyAnswer);
+    QFETCH(QByteArray, frameStart);
+
+    StandinProgram program;
+    QVERIFY(program.start(options));
+    QVERIFY2(program.output().contains(announced + '\n'), program.output().constData());
+
+    QSerialPort port;
+    port.setPortName(program.path());
+    port.setBaudRate(115200);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    QByteArray rx;
+    connect(&port, &QSerialPort::readyRead, &port, [&] { rx += port.readAll(); });
+
+    if (!frameStart.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(rx.count(frameStart) >= 3, 15000);
+    port.write("$getfrq#\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(rx.contains(frequencyAnswer + CrLf), 10000);
+    if (frameStart.isEmpty()) {
+        // Streaming since its start would have filled the terminal by now.
+        QTest::qWait(300);
+        QCOMPARE(rx, frequencyAnswer + CrLf);
+    }
+    port.close();
 }
 
 QTEST_GUILESS_MAIN(TstStandin)

@@ -1,6 +1,7 @@
 // The worker's tick, read-all-settings pass, set-command sender and data log,
 // against the stand-in sensor on a pseudo-terminal.
 #include "standinsensor.h"
+#include "wiretables.h"
 #include "workerfixture.h"
 
 #include <QElapsedTimer>
@@ -10,15 +11,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-
-namespace {
-
-QList<QByteArray> getCommandsWithoutTerminator()
-{
-    return GetCommands();
-}
-
-} // namespace
 
 class TestWorker : public QObject
 {
@@ -99,7 +91,7 @@ void TestWorker::readPassInOwnThread()
     QTRY_COMPARE_WITH_TIMEOUT(UserSettings.imuFlags.load() & ~0x10u, 0x21u, 2000);
 
     // All 27 get commands, one per tick, in order, each with CR LF.
-    QList<QByteArray> expected = getCommandsWithoutTerminator();
+    const QList<QByteArray> &expected = wire::readPassCommands;
     QTRY_COMPARE_WITH_TIMEOUT(sensor.receivedLines().size(), expected.size(), 2000);
     QCOMPARE(sensor.receivedLines(), expected);
 
@@ -124,10 +116,10 @@ void TestWorker::readPassRepeatsWithoutIdentity()
     SignalRecorder recorder(&worker);
     worker.openSerialPort(serialSettings(sensor.portName()));
 
-    const int n = GetCommands().size();
+    const int n = wire::readPassCommands.size();
     QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= n + 3, 10000);
     const QList<QByteArray> lines = sensor.receivedLines();
-    QCOMPARE(lines.mid(n, 3), GetCommands().mid(0, 3));
+    QCOMPARE(lines.mid(n, 3), wire::readPassCommands.mid(0, 3));
     QCOMPARE(recorder.count(QStringLiteral("readDone")), 0);
     QCOMPARE(recorder.count(QStringLiteral("clearAllSetFlags")), 0);
     QVERIFY(worker.readFlag());
@@ -228,7 +220,7 @@ void TestWorker::dynamicAddressIdlesThenReadsBeforeRest()
     QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().contains("$setdip#192.168.0.120"), 10000);
     const QList<QByteArray> lines = sensor.receivedLines();
     QCOMPARE(lines.first(), QByteArray("$setsip#0.0.0.0"));
-    QCOMPARE(lines.mid(1, GetCommands().size()), GetCommands());
+    QCOMPARE(lines.mid(1, wire::readPassCommands.size()), wire::readPassCommands);
     QCOMPARE(lines.last(), QByteArray("$setdip#192.168.0.120"));
 }
 
@@ -349,7 +341,7 @@ void TestWorker::userSettingsDefaults()
     QCOMPARE(UserSettings.baudCode[0].load(), 5u);
     QCOMPARE(UserSettings.baudCode[3].load(), 0u);
     QCOMPARE(UserSettings.rollOffset.load(), 0.0);
-    QCOMPARE(BAUD_LIST.at(static_cast<int>(UserSettings.baudCode[0].load())), 115200);
+    QCOMPARE(wire::baudRates.at(static_cast<int>(UserSettings.baudCode[0].load())), 115200);
 }
 
 QTEST_GUILESS_MAIN(TestWorker)

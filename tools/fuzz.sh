@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+# An undefined-behaviour report ends the run as a crash does, with its stack
+# (the build also makes those checks unrecoverable).
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELVIX_BUILD_FUZZ=ON \
     -DTRELVIX_BUILD_TESTS=OFF -DTRELVIX_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"

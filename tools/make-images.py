@@ -9,12 +9,16 @@ as sources; run this again only to change them.
 Needs Debian's python3-pil and tango-icon-theme; text is set in the Open Sans
 files of resources/fonts/Open_Sans.
 
-    /usr/bin/python3 tools/make-images.py
+    /usr/bin/python3 tools/make-images.py [GROUP ...]
+
+GROUP is one of leds, icons, app-icon, logos, products (default: all);
+only "icons" reads the Tango theme.
 """
 
 import math
 import os
 import shutil
+import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -165,6 +169,7 @@ TANGO_COPIES = {
 }
 
 ICON = 32
+APP_ICON = ICON * SS
 
 
 def emblem(img, kind):
@@ -328,6 +333,12 @@ def ocean_icon():
     for poly in (front, side, top):
         d.polygon(poly, outline=(20, 50, 100, 255), width=int(0.7 * s))
     return img
+
+
+def make_app_icon():
+    """The program's own icon (window and desktop menu): the attitude
+    indicator, drawn at its full supersampled size."""
+    finish(attitude_icon(), APP_ICON, APP_ICON, "trelvix.png")
 
 
 def make_icons():
@@ -525,13 +536,24 @@ def make_products():
     oem_board()
 
 
+GROUPS = {
+    "leds": lambda: make_leds(),
+    "icons": lambda: make_icons(),
+    "app-icon": lambda: make_app_icon(),
+    "logos": lambda: (pelmo_logo(), tarnock_logo()),
+    "products": lambda: make_products(),
+}
+
+
 def main():
+    """Writes the named groups of pictures, all of them without arguments."""
+    wanted = sys.argv[1:] or list(GROUPS)
+    unknown = [g for g in wanted if g not in GROUPS]
+    if unknown:
+        sys.exit("unknown group(s) %s; one of %s" % (", ".join(unknown), ", ".join(GROUPS)))
     os.makedirs(OUT, exist_ok=True)
-    make_leds()
-    make_icons()
-    pelmo_logo()
-    tarnock_logo()
-    make_products()
+    for group in wanted:
+        GROUPS[group]()
 
 
 if __name__ == "__main__":

@@ -43,6 +43,7 @@ inline void prepare(const QTemporaryDir &scratch, const QString &standinPortPath
     registerCrossThreadTypes();
     installDefaultSurfaceFormat();
     registerApplicationFonts();
+    installApplicationIcon();
     standinPath() = standinPortPath;
     SettingsDialog::setPortLister(&standinPortList);
 }

@@ -10,7 +10,7 @@ thread)
     dir=build-tsan
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELVIX_SANITIZE=thread -DTRELVIX_BUILD_BENCH=OFF
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 history_size=7 suppressions=$PWD/tests/tsan.supp"
-    tests=(tst_worker tst_mainwindow tst_livedata)
+    tests=(tst_worker tst_mainwindow tst_livedata tst_firstuse)
     ;;
 address)
     dir=build-asan

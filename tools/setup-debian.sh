@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqcustomplot-dev libgl-dev
-    libbenchmark-dev clang libclang-rt-14-dev iproute2
+    libbenchmark-dev clang libclang-rt-14-dev iproute2 desktop-file-utils
 )
 
 missing=()

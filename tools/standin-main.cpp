@@ -1,7 +1,8 @@
 // trelvix-standin: a stand-in sensor on a pseudo-terminal, so the tool can be
 // tried without hardware. Prints the terminal's path, answers the tool's
-// commands and, when --protocol is given, streams that protocol. Without
-// --protocol it only answers until the process is killed.
+// commands and, like a sensor just powered on, streams BinaryData at its
+// output frequency from the start; --protocol picks another protocol, or none
+// for a sensor that only answers.
 #include "standinsensor.h"
 
 #include <QCommandLineParser>
@@ -18,15 +19,24 @@ int main(int argc, char** argv)
     QByteArrayList names;
     for (standin::Protocol p : standin::allProtocols())
         names << standin::protocolName(p);
+    const QByteArray noStream = "none";
+    const QByteArray defaultProtocol = standin::protocolName(standin::Protocol::BinaryData);
+
+    StandinSensor sensor;
+    const QByteArray defaultRate = sensor.answer("frq");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Open the printed path "
-                                     "as the serial port in the tool.");
+    parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Type the printed path "
+                                     "into the port box of the tool's settings dialog.");
     parser.addHelpOption();
-    const QCommandLineOption protocolOption(
-        "protocol", "Stream this output protocol: " + QString::fromLatin1(names.join(", ")) + ". Default: none.",
-        "NAME");
-    const QCommandLineOption rateOption("rate", "Samples per second while streaming (default 100).", "HZ", "100");
+    const QCommandLineOption protocolOption("protocol",
+                                            "Stream this output protocol: " + QString::fromLatin1(names.join(", "))
+                                                + ", or " + noStream + " to only answer commands. Default: "
+                                                + defaultProtocol + ".",
+                                            "NAME", QString::fromLatin1(defaultProtocol));
+    const QCommandLineOption rateOption(
+        "rate", "Samples per second while streaming (default: the sensor's output frequency, " + defaultRate + ").",
+        "HZ", QString::fromLatin1(defaultRate));
     const QCommandLineOption baudOption("baud", "Answer only while the port is set to this speed (default: any).",
                                         "N", "0");
     parser.addOptions({protocolOption, rateOption, baudOption});
@@ -45,28 +55,33 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    StandinSensor sensor;
+    const QString wanted = parser.value(protocolOption);
+    const bool streaming = wanted.compare(QLatin1String(noStream), Qt::CaseInsensitive) != 0;
+    int found = -1;
+    for (int i = 0; i < names.size() && streaming; ++i) {
+        if (QString::fromLatin1(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (streaming && found < 0) {
+        err << "trelvix-standin: unknown protocol " << wanted << "; one of " << names.join(", ") << ", " << noStream
+            << "\n";
+        return 2;
+    }
+
     if (!sensor.start()) {
         err << "trelvix-standin: cannot open a pseudo-terminal\n";
         return 1;
     }
     sensor.setAnswerBaud(baud);
 
-    if (parser.isSet(protocolOption)) {
-        const QString wanted = parser.value(protocolOption);
-        int found = -1;
-        for (int i = 0; i < names.size(); ++i) {
-            if (QString::fromLatin1(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
-                found = i;
-        }
-        if (found < 0) {
-            err << "trelvix-standin: unknown protocol " << wanted << "; one of " << names.join(", ") << "\n";
-            return 2;
-        }
+    if (streaming)
         sensor.startStream(standin::allProtocols().at(found), rate);
-    }
 
     std::printf("Stand-in sensor on %s\n", qPrintable(sensor.portName()));
+    if (streaming)
+        std::printf("Streaming %s at %d Hz\n", names.at(found).constData(), rate);
+    else
+        std::printf("Not streaming; answering commands only\n");
     std::fflush(stdout);
     return app.exec();
 }
