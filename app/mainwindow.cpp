@@ -146,8 +146,10 @@ MainWindow::MainWindow(QWidget *parent)
     EnableAllPrtParameters(false);
 
     // Ethernet fields
-    ui->lineEditIMUUdpPort->setValidator(new QIntValidator(0, 65535, ui->lineEditIMUUdpPort));
-    ui->lineEditLocalUdpPort->setValidator(new QIntValidator(0, 65535, ui->lineEditLocalUdpPort));
+    // Digits only, up to the edits' five: a number above 65535 must finish the
+    // edit, so that the editor can refuse it and tell the user.
+    ui->lineEditIMUUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditIMUUdpPort));
+    ui->lineEditLocalUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditLocalUdpPort));
     ui->lineEditIMUUdpPort->setText(QStringLiteral("8088"));
     ui->lineEditLocalUdpPort->setText(QStringLiteral("8080"));
     ui->radioButtonDynamicIP->setChecked(false);

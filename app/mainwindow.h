@@ -280,6 +280,9 @@ private:
     bool xGaussChanged = false;
     bool yGaussChanged = false;
     bool zGaussChanged = false;
+    // The UDP ports last accepted in the port edits (the device's or the user's).
+    uint16_t m_acceptedImuUdpPort = 8088;
+    uint16_t m_acceptedLocalUdpPort = 8080;
     static OutputProtocolType zeroedProtocolRecord();
     OutputProtocolType m_portRecord[4] = {zeroedProtocolRecord(), zeroedProtocolRecord(), zeroedProtocolRecord(),
                                           zeroedProtocolRecord()};

@@ -1,5 +1,7 @@
 #include "udpdatagrams.h"
 
+#include "protocolvalue.h"
+
 #include <QtEndian>
 
 namespace udp {
@@ -104,6 +106,52 @@ QByteArray completeSetDatagram(const QByteArray &datagram, int msgNr)
 bool isSettingsAnswer(const QByteArray &datagram)
 {
     return datagram.size() > 8 && datagram.startsWith(AnswerKeyword);
+}
+
+QList<quint16> requestPorts(quint16 devicePort, quint16 scanPort)
+{
+    if (devicePort == scanPort)
+        return {devicePort};
+    return {devicePort, scanPort};
+}
+
+bool isOutputDatagram(const QByteArray &datagram, uint16_t payloadProtocol)
+{
+    constexpr int FansweepFrameSize = 9;
+    return datagram.size() > 9 || (datagram.size() == FansweepFrameSize && payloadProtocol == ProtoFansweep);
+}
+
+QString headerText(const QByteArray &field)
+{
+    const qsizetype end = field.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? field : field.left(end));
+}
+
+QByteArray describeSettingsDatagram(const QByteArray &d)
+{
+    constexpr int SettingsDatagramSize = 76;
+    if (d.size() != SettingsDatagramSize || !d.startsWith(RequestKeyword))
+        return QByteArray::number(d.size()) + " bytes, no settings datagram";
+
+    auto address = [&d](int at) {
+        return QHostAddress(u32(d, at)).toString().toUtf8();
+    };
+    auto degrees = [&d](int at) {
+        return QByteArray::number(double(qFromBigEndian<qint32>(d.constData() + at)) / 65536.0, 'f', 2);
+    };
+    QByteArrayList protocols;
+    for (int k = 0; k < 4; ++k)
+        protocols << d.mid(28 + 4 * k, 4).toHex();
+    QByteArrayList bauds;
+    for (int k = 0; k < 4; ++k)
+        bauds << QByteArray::number(u8(d, 46 + k));
+
+    return "device " + address(16) + ':' + QByteArray::number(u16(d, 12)) + ", destination " + address(20) + ':'
+           + QByteArray::number(u16(d, 14)) + ", flags 0x" + QByteArray::number(u32(d, 24), 16)
+           + ", port protocols " + protocols.join(' ') + ", Ethernet protocol " + QByteArray::number(u8(d, 44))
+           + ", transporter " + QByteArray::number(u8(d, 45)) + ", baud codes " + bauds.join(' ') + ", frequency "
+           + QByteArray::number(u16(d, 50)) + " Hz, offsets " + degrees(52) + ' ' + degrees(56) + ' ' + degrees(60)
+           + ", header \"" + headerText(d.mid(64, 8)).toUtf8() + '"';
 }
 
 float parameterValue16(const QByteArray &data, int index)

@@ -48,8 +48,25 @@ QByteArray completeReadRequest(const QByteArray &head, int msgNr);
 // The settings datagram as the editor built it, then hex2(msgNr).
 QByteArray completeSetDatagram(const QByteArray &datagram, int msgNr);
 
+// Where discovery and read requests go: the device port last learned and,
+// when that differs, the fixed scan port, where a device that went back to its
+// default listens.
+QList<quint16> requestPorts(quint16 devicePort, quint16 scanPort);
+
 // More than 8 bytes and the answer keyword in front.
 bool isSettingsAnswer(const QByteArray &datagram);
+
+// An output datagram worth decoding: more than 9 bytes, or the 9 bytes of
+// one Fansweep frame while that is the Ethernet payload protocol.
+bool isOutputDatagram(const QByteArray &datagram, uint16_t payloadProtocol);
+
+// The header field of an answer as text: the bytes before the first zero
+// byte (the field is padded with zeros).
+QString headerText(const QByteArray &field);
+
+// The settings a 76-byte set-command datagram carries, in words, for the
+// event log; any other datagram is named by its size only.
+QByteArray describeSettingsDatagram(const QByteArray &datagram);
 
 // The two bytes at index read as a signed big-endian number, divided by 100;
 // 0 when they are not both inside data.

@@ -91,9 +91,16 @@ void Worker::resetUdpSocketSlot(quint16 port)
 
 void Worker::scanVexloIMUSlot(bool scan)
 {
+    const bool wasScanning = m_scanning;
     m_scanning = scan;
     if (scan)
         m_idleCount = setSleepDogValue_ms(1000);
+    // Scanning let go of the data socket; ended here rather than by an answer
+    // on the scan socket, it is bound again on the next tick, or the stream
+    // lands on the scan socket, unread, and keeps the watchdog quiet.
+    else if (wasScanning && (m_linkMode & 1u) && !m_sensorAddress.isNull()
+             && m_udpSocketData->state() != QAbstractSocket::BoundState)
+        m_rebindRequest = true;
 }
 
 void Worker::udpTimerTask()
@@ -160,10 +167,13 @@ void Worker::scanImuTask()
             Q_EMIT enableAllButtons(false);
             m_scanCounter = 0;
             const QByteArray datagram = udp::buildDiscoveryDatagram(msgNr);
-            if (m_udpSocketScan->writeDatagram(datagram, m_discoveryTarget, m_deviceScanPort) < 0
-                && m_udpSocketScan->writeDatagram(datagram, QHostAddress(QHostAddress::Broadcast), m_deviceScanPort) < 0)
-                qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Discovery not sent#"
-                         << m_udpSocketScan->errorString();
+            // A device moved to another port by a set command listens there only.
+            for (const quint16 port : udp::requestPorts(m_devicePort, m_deviceScanPort)) {
+                if (m_udpSocketScan->writeDatagram(datagram, m_discoveryTarget, port) < 0
+                    && m_udpSocketScan->writeDatagram(datagram, QHostAddress(QHostAddress::Broadcast), port) < 0)
+                    qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Discovery not sent#" << port
+                             << m_udpSocketScan->errorString();
+            }
             msgNr = udp::nextMsgNr(msgNr);
         }
         return;
@@ -182,6 +192,10 @@ void Worker::scanImuTask()
         m_setPending = false;
         m_resendCount = 0;
         m_scanning = true;
+        // The window goes back to the device's values: say that the user's were not taken.
+        Q_EMIT showStatusMessage(tr("Ethernet settings not applied"));
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP set command given up, not applied : "
+                                      + udp::describeSettingsDatagram(m_storedSetDatagram));
     }
 }
 

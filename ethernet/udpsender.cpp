@@ -78,6 +78,9 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     Q_EMIT signalProcessIMUFlags(a.imuFlags);
 
     m_protocol[0].header = QString::fromUtf8(a.customHeader);
+    // The editor sends its header edit with every settings datagram: show the
+    // device's header there, or the next Apply would wipe it.
+    Q_EMIT signalProtocolHeaderSetText(QStringLiteral("HEADER"), udp::headerText(a.customHeader));
     for (uint8_t k = 0; k < 4; ++k) {
         std::copy(a.protocolWords[k].begin(), a.protocolWords[k].end(), m_protocol[k].Format);
         calculateProtocolValue(k);
@@ -201,9 +204,14 @@ void Worker::sendGetCmdDatagram(QByteArray datagram)
     }
 
     const QByteArray sent = udp::completeReadRequest(datagram, msgNr);
-    const qint64 written = m_udpSocketData->writeDatagram(sent, getCommandDestination(), m_devicePort);
-    if (written < 0)
-        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Write failed#" << m_udpSocketData->errorString();
+    qint64 written = -1;
+    for (const quint16 port : udp::requestPorts(m_devicePort, m_deviceScanPort)) {
+        const qint64 n = m_udpSocketData->writeDatagram(sent, getCommandDestination(), port);
+        if (n < 0)
+            qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Write failed#" << port
+                     << m_udpSocketData->errorString();
+        written = qMax(written, n);
+    }
 
     msgNr = udp::nextMsgNr(msgNr);
     Q_EMIT enableAllButtons(true);
@@ -259,7 +267,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
                                                 m_autoDetect);
                 m_headerChanged = true;
             }
-        } else if (datagram.size() > 9 && (m_linkMode & 1u)) {
+        } else if (udp::isOutputDatagram(datagram, m_ethPayloadProtocol) && (m_linkMode & 1u)) {
             // No sample is taken while a read or a command waits for its answer.
             if (m_readFlag || m_setPending)
                 continue;
@@ -274,14 +282,15 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
 
 QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
 {
-    if (!process || !m_udpBound || datagram.size() <= 9)
+    if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
         return {};
 
-    // The datagram goes to the console and the data log whatever its payload,
-    // so that a recording keeps what arrived even when it cannot be decoded.
-    const QString text = QString::fromLatin1(datagram.toHex());
-    if (m_ethPayloadProtocol <= LastPredefinedProtocol)
+    // A payload protocol the decoders do not know gives an empty line.
+    QString text;
+    if (m_ethPayloadProtocol <= LastPredefinedProtocol) {
+        text = QString::fromLatin1(datagram.toHex());
         processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), datagram);
+    }
     emitSampleIfAllowed(EthernetRecord);
     return text;
 }

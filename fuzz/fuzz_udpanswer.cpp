@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(a->firmwareVersion.size() <= 255);
     }
 
+    // The event-log description of a set command takes any bytes.
+    require(!udp::describeSettingsDatagram(exact).isEmpty());
+    require(udp::headerText(exact).size() <= exact.size());
+
     Worker &w = worker();
     s_deployForPelmoMarine = (mode & 4u) != 0;
     // A command left waiting by an earlier input keeps its own signature.

@@ -5,6 +5,7 @@
 #include "common.h"
 #include "editorrules.h"
 #include "ethdatagram.h"
+#include "ethframes.h"
 #include "mainwindow.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
@@ -614,6 +615,14 @@ private Q_SLOTS:
             child<QComboBox>(w, "comboBoxAuxRS422BaudRate")->setCurrentText(QStringLiteral("115200"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
            << QStringList{"flags:0x20000:0:" + defaults.arg("115200", "0", "...", "8080"), "scan:0"};
+        QTest::newRow("Interface, a baud back on unknown, serial") << 2 << Edit([](MainWindow *w) {
+            auto *aux = child<QComboBox>(w, "comboBoxAuxRS422BaudRate");
+            aux->setCurrentText(QStringLiteral("4800"));
+            asAfterReadPass(w);
+            aux->setCurrentText(QStringLiteral("unknown"));
+            child<QComboBox>(w, "RS232BaudRateBox")->setCurrentText(QStringLiteral("9600"));
+        }) << "on_pushButtonApplyChangesIMU_clicked"
+           << QStringList{"flags:0x4000:0:9600;unknown;unknown;unknown;0;...;255.255.255.255;8088;8080", "scan:0"};
         QTest::newRow("Interface, dynamic address, serial") << 2 << Edit([](MainWindow *w) {
             w->ProcessIMUFlags(0);
             asAfterReadPass(w);
@@ -720,19 +729,108 @@ private Q_SLOTS:
         Q_EMIT octet->textEdited(octet->text());
         QCOMPARE(octet->text(), QStringLiteral("10"));
 
-        // A port above 65535: cleared, a box, and no change to send.
-        port->setText(QStringLiteral("70000"));
-        QString title, text;
-        m_modals.answerMessageBox(&title, &text);
-        Q_EMIT port->editingFinished();
-        QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(text, QStringLiteral("Wrong Port Number!"));
-        QCOMPARE(port->text(), QString());
         w->on_pushButtonApplyChangesIMU_clicked();
-        // Only the destination octet edited above goes out.
+        // Only the destination octet edited above goes out; the emptied port
+        // edit stands for the port it last held.
         QCOMPARE(rec.events.size(), 2);
         QVERIFY(rec.events.at(0).startsWith(QStringLiteral("flags:0x80:0:")));
-        QVERIFY(rec.events.at(0).endsWith(QStringLiteral(";255.255.10.255;;8080")));
+        QVERIFY(rec.events.at(0).endsWith(QStringLiteral(";255.255.10.255;8088;8080")));
+    }
+
+    // A port above 65535 typed in and finished by the keyboard or by leaving
+    // the edit: refused with a box, and nothing sends a port nobody entered.
+    void portAboveRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("finish");
+        for (const char *edit : {"lineEditIMUUdpPort", "lineEditLocalUdpPort"})
+            for (const char *finish : {"Return", "Tab", "click on Apply"})
+                QTest::addRow("%s, %s", edit, finish) << QString::fromLatin1(edit) << QString::fromLatin1(finish);
+    }
+
+    void portAboveRangeIsRefused()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, finish);
+        Recorder rec;
+        auto w = makeWindow();
+        w->setLinkRequestForTest(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->enableAllButtons(true);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+
+        auto *port = child<QLineEdit>(w.get(), qPrintable(edit));
+        auto *apply = child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet");
+        port->setFocus();
+        QTRY_VERIFY(port->hasFocus());
+        port->selectAll();
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        QTest::keyClicks(port, QStringLiteral("70000"));
+        if (finish == QLatin1String("Return"))
+            QTest::keyClick(port, Qt::Key_Return);
+        else if (finish == QLatin1String("Tab"))
+            QTest::keyClick(port, Qt::Key_Tab);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QTRY_COMPARE(text, QStringLiteral("Wrong Port Number!"));
+        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(port->text(), QString());
+        // The refused edit changed nothing: the Apply only ends the scan.
+        QCOMPARE(rec.events, QStringList{"scan:0"});
+
+        // The next settings datagram keeps both ports as they were.
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f981f90"));
+    }
+
+    // The device's answer over Ethernet shows its header; the next settings
+    // datagram gives the same header back.
+    void ethernetAnswerHeaderIsKept()
+    {
+        Recorder rec;
+        auto w = makeWindow();
+        rec.attach(w.get());
+        standin::EthSettings device;
+        device.customHeader = QByteArray("HDR\0\0\0\0\0", 8);
+        const QByteArray answer = standin::buildSettingsAnswer(device);
+        Worker *k = w->worker();
+        QVERIFY(QMetaObject::invokeMethod(
+            k, [k, answer] { k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection));
+        QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditCustomHeader")->text(), QStringLiteral("HDR"));
+
+        w->setLinkRequestForTest(1);
+        asAfterReadPass(w.get());
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        w->on_pushButtonApplyChangesIMUOutputSettings_clicked();
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(64, 8), QByteArray("HDR\0\0\0\0\0", 8));
+    }
+
+    // A selector on "unknown" leaves that port's rate as the device has it.
+    void unknownBaudIsNeverSent()
+    {
+        const uint32_t device[4] = {5, 5, 5, 3};
+        for (size_t k = 0; k < 4; ++k)
+            UserSettings.baudCode[k] = device[k];
+        Recorder rec;
+        auto w = makeWindow();
+        rec.attach(w.get());
+        child<QComboBox>(w.get(), "RS232BaudRateBox")->setCurrentText(QStringLiteral("9600"));
+        child<QComboBox>(w.get(), "GPSRS232BaudRateBox")->setCurrentText(QStringLiteral("115200"));
+        QCOMPARE(child<QComboBox>(w.get(), "RS422BaudRateBox")->currentText(), QStringLiteral("unknown"));
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxAuxRS422BaudRate")->currentText(), QStringLiteral("unknown"));
+
+        w->setLinkRequestForTest(1);
+        w->ApplyEthernetSettings(0);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(46, 4).toHex(), QByteArray("01050503"));
+        QCOMPARE(UserSettings.baudCode[0].load(), 1u);
+        QCOMPARE(UserSettings.baudCode[1].load(), 5u);
+        QCOMPARE(UserSettings.baudCode[3].load(), 3u);
     }
 
     // ------------------------------------------------------------------

@@ -127,6 +127,9 @@ public:
         connect(w, &Worker::signalEnableSpecialHardwareFeature, this, [this](const FactorySettingsT &f) {
             add(QStringLiteral("identity:%1|%2|%3|%4|%5").arg(f.partNr, f.serialNr, f.oemSerial, f.fwv, f.appv));
         });
+        connect(w, &Worker::signalProtocolHeaderSetText, this,
+                [this](const QString &label, const QString &h) { add("header:" + label + "," + h); });
+        connect(w, &Worker::showStatusMessage, this, [this](const QString &t) { add("status:" + t); });
         connect(w, &Worker::signalSubnetMismatch, this, [this](const QString &s, const QString &a, const QString &m) {
             add(QStringLiteral("subnet:%1,%2,%3").arg(s, a, m));
         });
@@ -188,6 +191,8 @@ private Q_SLOTS:
     // Datagrams and the parser, without sockets
     void requestDatagrams_data();
     void requestDatagrams();
+    void setDatagramDescription_data();
+    void setDatagramDescription();
     void answerLayout_data();
     void answerLayout();
     void cutAnswersAreDropped();
@@ -209,8 +214,11 @@ private Q_SLOTS:
     void failedWriteIsLoggedAsError();
     void outputStream_data();
     void outputStream();
+    void outputDatagramSizes_data();
     void outputDatagramSizes();
     void watchdogReturnsToScanning();
+    void dataSocketBoundWhenScanningEnds();
+    void devicePortChangeKeepsSensor();
     void rebinds();
     void bindFailureAndDisconnect();
     void discoveryFallsBackToBroadcast();
@@ -260,6 +268,35 @@ void TestEthernet::requestDatagrams()
     QCOMPARE(read.size(), udp::ReadRequestSize);
     QCOMPARE(udp::completeSetDatagram("$TALVEN#abc", msgNr), QByteArray("$TALVEN#abc") + read.mid(38, 2));
     QCOMPARE(udp::nextMsgNr(msgNr), next);
+}
+
+void TestEthernet::setDatagramDescription_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("description");
+
+    standin::EthSettings s;
+    s.devicePort = 8089;
+    s.destinationIp = {192, 168, 0, 5};
+    s.flags = 0x21;
+    s.payloadProtocol = 0x15;
+    s.baudCodes = {5, 4, 3, 0};
+    s.frequency = 25;
+    s.offsetsHundredths = {150, -1, 0};
+    s.customHeader = QByteArray("HDR\0\0\0\0\0", 8);
+    QTest::newRow("settings datagram")
+        << standin::buildSettingsDatagram(s, 0x0102)
+        << QByteArray("device 127.0.0.1:8089, destination 192.168.0.5:8080, flags 0x21, "
+                      "port protocols 00000012 00000003 00000009 00000015, Ethernet protocol 21, transporter 0, "
+                      "baud codes 5 4 3 0, frequency 25 Hz, offsets 1.50 -0.01 0.00, header \"HDR\"");
+    QTest::newRow("not a settings datagram") << QByteArray("$TALVEN#abc") << QByteArray("11 bytes, no settings datagram");
+}
+
+void TestEthernet::setDatagramDescription()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, description);
+    QCOMPARE(udp::describeSettingsDatagram(datagram), description);
 }
 
 void TestEthernet::answerLayout_data()
@@ -430,6 +467,7 @@ void TestEthernet::answerIntoWorker()
         "imuIp:192.168.0.100",
         "dstIp:192.168.0.5",
         "flags:33",
+        "header:HEADER,HDR",
         QStringLiteral("prt0:%1,1").arg(0xE0F80000u),
         "prt1:18,1",
         "prt2:9,1",
@@ -698,6 +736,11 @@ void TestEthernet::setCommandResentAndGivenUp()
     QCOMPARE(sensor.received(Kind::Read).size(), 11);
     QVERIFY(rec.events.contains("readDone"));
     QCOMPARE(rec.countStartingWith("identity:"), 0); // no wrong-signature answer was taken
+    // The user is told, once: a status text and an event-log line naming the settings.
+    QCOMPARE(rec.startingWith("status:"), QStringList("status:Ethernet settings not applied"));
+    QCOMPARE(rec.startingWith("log:msg Error"),
+             QStringList("log:msg Error : Worker : UDP set command given up, not applied : "
+                         + QString::fromUtf8(udp::describeSettingsDatagram(datagram))));
 
     // The link scans again and finds the sensor.
     QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
@@ -766,6 +809,7 @@ void TestEthernet::outputStream_data()
     QTest::addColumn<int>("payload");
     QTest::newRow("BinaryData (ETH)") << 0;
     QTest::newRow("EulerB") << 9;
+    QTest::newRow("Fansweep, 9-byte datagrams") << 21;
     QTest::newRow("no Ethernet protocol") << 22;
 }
 
@@ -807,13 +851,14 @@ void TestEthernet::outputStream()
     const QList<QByteArray> streamed = sensor.streamed();
     QVERIFY(streamed.size() > shownCount);
 
-    // Every datagram is one lower-case hex line in the log and the console.
+    // Every datagram is one lower-case hex line in the log and the console;
+    // without an Ethernet protocol to decode it the line is empty.
     QFile log(logName);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QByteArray expected;
     for (const QByteArray &d : streamed)
-        expected += d.toHex() + "\r\n";
+        expected += (payload > int(LastPredefinedProtocol) ? QByteArray() : d.toHex()) + "\r\n";
     QCOMPARE(text, expected);
     QCOMPARE(text, text.toLower());
     QCOMPARE(rec.countStartingWith("console2:"), streamed.size());
@@ -844,11 +889,25 @@ void TestEthernet::outputStream()
     }
 }
 
+void TestEthernet::outputDatagramSizes_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("BinaryData (ETH): more than 9 bytes")
+        << 0 << QStringList("console2:010aff00000000000000\r\n");
+    // A Fansweep frame is 9 bytes long.
+    QTest::newRow("Fansweep: 9 bytes too")
+        << 21 << QStringList{"console2:010aff000000000000\r\n", "console2:010aff00000000000000\r\n"};
+}
+
 void TestEthernet::outputDatagramSizes()
 {
     REQUIRE_ISOLATED_NETWORK();
+    QFETCH(int, payload);
+    QFETCH(QStringList, shown);
     StandinUdpSensor sensor;
     QVERIFY(sensor.start());
+    sensor.settings().payloadProtocol = quint16(payload);
     Worker w;
     EthRecorder rec(&w);
     linkUp(w, sensor, rec);
@@ -861,9 +920,9 @@ void TestEthernet::outputDatagramSizes()
     source.writeDatagram(QByteArray::fromHex("010aff0000000000"), Loopback, w.localDataPort()); // 8 bytes
     source.writeDatagram(QByteArray::fromHex("010aff000000000000"), Loopback, w.localDataPort()); // 9 bytes
     source.writeDatagram(QByteArray::fromHex("010aff00000000000000"), Loopback, w.localDataPort()); // 10 bytes
-    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), shown.size(), 5000);
     QTest::qWait(100);
-    QCOMPARE(rec.startingWith("console2:"), QStringList("console2:010aff00000000000000\r\n"));
+    QCOMPARE(rec.startingWith("console2:"), shown);
 }
 
 void TestEthernet::watchdogReturnsToScanning()
@@ -888,6 +947,81 @@ void TestEthernet::watchdogReturnsToScanning()
     // The sensor answers: the link is back, with a read on the data socket.
     QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+}
+
+void TestEthernet::dataSocketBoundWhenScanningEnds()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The link falls back to scanning, and an Interface Apply without an
+    // address or port change ends it before the next discovery round.
+    QObject context;
+    connect(&w, &Worker::showEthernetStatusMessage, &context, [&w](const QString &text) {
+        if (text == QLatin1String("Scaning For IMU") && w.isScanning())
+            w.scanVexloIMUSlot(false);
+    });
+    sensor.clearReceived();
+    rec.events.clear();
+    w.scanVexloIMUSlot(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:Scaning For IMU"), 5000);
+    QVERIFY(!w.isScanning());
+
+    // The stream reaches the console again.
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 10000);
+    sensor.stopStream();
+    QVERIFY(sensor.received(Kind::Discovery).isEmpty());
+}
+
+void TestEthernet::devicePortChangeKeepsSensor()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    Worker w;
+    EthRecorder rec(&w);
+    linkUp(w, sensor, rec);
+    if (QTest::currentTestFailed())
+        return;
+
+    // An Interface Apply moves the device to port 8089 and looks for it again.
+    standin::EthSettings moved = sensor.settings();
+    moved.devicePort = 8089;
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(moved, 3), 0);
+    w.scanVexloIMUSlot(true);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.localPort(), quint16(8089), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.devicePort(), quint16(8089), 5000);
+
+    // 8088 is free now: whatever still goes there is heard here.
+    QUdpSocket oldPort;
+    QVERIFY(oldPort.bind(Loopback, 8088));
+    sensor.clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Read).isEmpty(), 5000);
+
+    // Disconnect and Connect find it again as well.
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+    sensor.clearReceived();
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Read).isEmpty(), 5000);
+    QVERIFY(!w.isScanning());
+
+    // Discovery and read requests went to 8088 too, in case the device went back there.
+    QSet<QByteArray> kinds;
+    while (oldPort.hasPendingDatagrams()) {
+        const QByteArray d = oldPort.receiveDatagram().data();
+        kinds.insert(d.mid(16, 6));
+    }
+    QCOMPARE(kinds, (QSet<QByteArray>{"   sca", "   Rea"}));
 }
 
 void TestEthernet::rebinds()

@@ -21,12 +21,16 @@ void applyNumberEditRule(QLineEdit *edit, const QString &text)
         edit->clear();
 }
 
-// A finished port edit; false (edit cleared, box shown) for a number above 65535.
-bool acceptPortEdit(QWidget *parent, QLineEdit *edit)
+// A finished port edit; false (edit cleared, box shown) for a number above
+// 65535. An accepted number is kept in `accepted`.
+bool acceptPortEdit(QWidget *parent, QLineEdit *edit, uint16_t &accepted)
 {
     const int port = edit->text().toInt(nullptr, 10); // 0 when not a number
-    if (port <= 65535)
+    if (port <= 65535) {
+        if (port >= 0)
+            accepted = static_cast<uint16_t>(port);
         return true;
+    }
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong Port Number!"), QMessageBox::Ok);
     return false;
@@ -45,7 +49,14 @@ void clearFocusWidget()
         focused->clearFocus();
 }
 
-QString interfaceValues(const Ui_MainWindow *ui)
+// A port edit's text, or the port last accepted when the text is none.
+QString portText(const QLineEdit *edit, uint16_t accepted)
+{
+    return QString::number(portField(edit->text(), accepted)) == edit->text() ? edit->text()
+                                                                               : QString::number(accepted);
+}
+
+QString interfaceValues(const Ui_MainWindow *ui, uint16_t acceptedImuUdpPort, uint16_t acceptedLocalUdpPort)
 {
     QStringList fields;
     for (const QComboBox *box : editor::baudBoxes(ui))
@@ -53,7 +64,8 @@ QString interfaceValues(const Ui_MainWindow *ui)
     fields << (ui->radioButtonDynamicIP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     fields << editor::deviceAddressText(ui);
     fields << editor::addressText(editor::destinationIpEdits(ui));
-    fields << ui->lineEditIMUUdpPort->text() << ui->lineEditLocalUdpPort->text();
+    fields << portText(ui->lineEditIMUUdpPort, acceptedImuUdpPort)
+           << portText(ui->lineEditLocalUdpPort, acceptedLocalUdpPort);
     return fields.join(QLatin1Char(';'));
 }
 
@@ -291,7 +303,7 @@ void MainWindow::on_lineEditDstIP4_3_textEdited(const QString &text)
 
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()
 {
-    if (acceptPortEdit(this, ui->lineEditIMUUdpPort))
+    if (acceptPortEdit(this, ui->lineEditIMUUdpPort, m_acceptedImuUdpPort))
         udpIMUPortNumberChanged = true;
 }
 
@@ -302,7 +314,7 @@ void MainWindow::on_lineEditIMUUdpPort_textEdited(const QString &text)
 
 void MainWindow::on_lineEditLocalUdpPort_editingFinished()
 {
-    if (acceptPortEdit(this, ui->lineEditLocalUdpPort))
+    if (acceptPortEdit(this, ui->lineEditLocalUdpPort, m_acceptedLocalUdpPort))
         udpLocalPortNumberChanged = true;
 }
 
@@ -357,8 +369,14 @@ void MainWindow::on_pushButtonApplyChangesEthernet_clicked()
 
 void MainWindow::ApplyChangesIMU(int initial)
 {
-    int mask = initial | takeChanges({{baudRateChanged[0], 0x4000}, {baudRateChanged[1], 0x8000},
-                                      {baudRateChanged[2], 0x10000}, {baudRateChanged[3], 0x20000}});
+    int mask = initial;
+    const auto bauds = editor::baudBoxes(ui);
+    for (size_t k = 0; k < 4; ++k) {
+        // "unknown" is no rate to give the device: its port keeps the one it has.
+        if (baudRateChanged[k] && editor::showsBaudRate(bauds[k]))
+            mask |= 0x4000 << k;
+        baudRateChanged[k] = false;
+    }
     if (imuIpChanged)
         mask |= 0x40; // lowered at the end: it decides whether to look for the device again
     if (dstIpChanged) {
@@ -389,13 +407,13 @@ void MainWindow::ApplyChangesIMU(int initial)
     enableAllButtons(false);
     ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("InterfaceTab")));
     if (connectionMode & 2)
-        Q_EMIT signalSendIMUsettingsFlag(mask, 0, interfaceValues(ui));
+        Q_EMIT signalSendIMUsettingsFlag(mask, 0, interfaceValues(ui, m_acceptedImuUdpPort, m_acceptedLocalUdpPort));
 
     const bool pending = ethSettingsPending;
     ethSettingsPending = false;
     if (udpLocalPortNumberChanged) {
         udpLocalPortNumberChanged = false;
-        Q_EMIT signalResetUdpSocket(unsignedField(ui->lineEditLocalUdpPort->text()));
+        Q_EMIT signalResetUdpSocket(portField(ui->lineEditLocalUdpPort->text(), m_acceptedLocalUdpPort));
     }
     if (imuIpChanged) {
         imuIpChanged = false;

@@ -2,6 +2,7 @@
 // offsets, flags, addresses and ports, and the features of the hardware.
 #include "editorrules.h"
 #include "editorwidgets.h"
+#include "ethdatagram.h"
 #include "mainwindow.h"
 
 namespace {
@@ -107,11 +108,13 @@ void MainWindow::doubleSpinBoxNorthOffsetSetValue(double value)
 void MainWindow::m_uiLineEditIMUUdpPortSetText(QString text)
 {
     ui->lineEditIMUUdpPort->setText(text);
+    m_acceptedImuUdpPort = portField(text, m_acceptedImuUdpPort);
 }
 
 void MainWindow::m_uiLineEditLocalUdpPortSetText(QString text)
 {
     ui->lineEditLocalUdpPort->setText(text);
+    m_acceptedLocalUdpPort = portField(text, m_acceptedLocalUdpPort);
 }
 
 void MainWindow::m_uiLineEditIMUIP4SetText(QList<QByteArray> octets)

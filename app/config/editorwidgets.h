@@ -3,6 +3,7 @@
 #ifndef TRELVIX_EDITORWIDGETS_H
 #define TRELVIX_EDITORWIDGETS_H
 
+#include "common.h"
 #include "ui_mainwindow.h"
 
 #include <QStringList>
@@ -15,6 +16,12 @@ namespace editor {
 inline std::array<QComboBox *, 4> baudBoxes(const Ui_MainWindow *ui)
 {
     return {ui->RS232BaudRateBox, ui->RS422BaudRateBox, ui->GPSRS232BaudRateBox, ui->comboBoxAuxRS422BaudRate};
+}
+
+// A baud selector on one of the rates, not on "unknown" (the item after them).
+inline bool showsBaudRate(const QComboBox *box)
+{
+    return box->currentIndex() >= 0 && box->currentIndex() < BAUD_LIST.size();
 }
 
 // Protocol selectors of device ports 0..3.

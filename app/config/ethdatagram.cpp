@@ -61,6 +61,13 @@ uint16_t unsignedField(const QString &text)
     return text.toUShort(nullptr, 10);
 }
 
+uint16_t portField(const QString &text, uint16_t lastAccepted)
+{
+    bool ok = false;
+    const uint16_t port = text.toUShort(&ok, 10);
+    return ok ? port : lastAccepted;
+}
+
 QByteArray buildEthSettingsDatagram(const EthSettingsValues &v, uint32_t counter)
 {
     QByteArray d;

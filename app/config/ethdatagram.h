@@ -49,4 +49,9 @@ uint16_t settingsCrc(const QByteArray &bytes);
 // 0 when it is not one in 0..65535.
 uint16_t unsignedField(const QString &text);
 
+// A UDP port edit's value to send: the text when it is a number in 0..65535,
+// otherwise the port last accepted, so that an emptied or refused edit never
+// sends a port the user did not enter.
+uint16_t portField(const QString &text, uint16_t lastAccepted);
+
 #endif // TRELVIX_ETHDATAGRAM_H

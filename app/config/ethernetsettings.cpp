@@ -35,8 +35,8 @@ void MainWindow::ApplyEthernetSettings(uint tab)
     const std::array<uint8_t, 4> deviceOctets = octets(editor::deviceIpEdits(ui));
     const QString ip = editor::deviceAddressText(ui);
     v.dstIp = octets(editor::destinationIpEdits(ui));
-    v.imuUdpPort = unsignedField(ui->lineEditIMUUdpPort->text());
-    v.localUdpPort = unsignedField(ui->lineEditLocalUdpPort->text());
+    v.imuUdpPort = portField(ui->lineEditIMUUdpPort->text(), m_acceptedImuUdpPort);
+    v.localUdpPort = portField(ui->lineEditLocalUdpPort->text(), m_acceptedLocalUdpPort);
 
     // Switching the device to a dynamic address: it gets no fixed one to keep.
     const bool turningDynamic = ui->radioButtonDynamicIP->isChecked() && imuIpChanged
@@ -66,9 +66,10 @@ void MainWindow::ApplyEthernetSettings(uint tab)
     UserSettings.outputFrequency = frequency;
     const auto bauds = editor::baudBoxes(ui);
     for (size_t k = 0; k < 4; ++k) {
-        const auto code = static_cast<uint32_t>(bauds[k]->currentIndex());
-        UserSettings.baudCode[k] = code;
-        v.baudCodes[k] = static_cast<uint8_t>(code);
+        // On "unknown" the port keeps the rate the device has.
+        if (editor::showsBaudRate(bauds[k]))
+            UserSettings.baudCode[k] = static_cast<uint32_t>(bauds[k]->currentIndex());
+        v.baudCodes[k] = static_cast<uint8_t>(UserSettings.baudCode[k]);
     }
     v.frequency = static_cast<uint16_t>(frequency);
 

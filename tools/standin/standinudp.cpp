@@ -72,6 +72,27 @@ void StandinUdpSensor::stop()
     m_socket = nullptr;
 }
 
+quint16 StandinUdpSensor::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+void StandinUdpSensor::moveToPort(quint16 port)
+{
+    if (!m_socket || port == m_socket->localPort())
+        return;
+    auto* moved = new QUdpSocket(this);
+    if (!moved->bind(m_socket->localAddress(), port, QAbstractSocket::DontShareAddress)) {
+        delete moved;
+        return; // the port is taken: the device stays where it is
+    }
+    connect(moved, &QUdpSocket::readyRead, this, &StandinUdpSensor::onReadyRead);
+    // Called from the old socket's own handler: let it go once that returns.
+    m_socket->disconnect(this);
+    m_socket->deleteLater();
+    m_socket = moved;
+}
+
 QList<QByteArray> StandinUdpSensor::received(Kind kind) const
 {
     QList<QByteArray> out;
@@ -109,7 +130,10 @@ void StandinUdpSensor::onReadyRead()
             break;
         case Kind::Settings:
             // A datagram with a bad CRC is not taken and not answered.
-            if (standin::applySettingsDatagram(d, m_settings) && m_answerSettings) {
+            if (!standin::applySettingsDatagram(d, m_settings))
+                break;
+            moveToPort(m_settings.devicePort);
+            if (m_answerSettings) {
                 const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
                                                                        : m_trailerOverride;
                 sendTo(standin::buildSettingsAnswer(m_settings, trailer), from, fromPort);

@@ -49,6 +49,10 @@ public:
     // Answer settings datagrams with this trailer instead of their own id.
     void setSettingsTrailerOverride(const QByteArray& trailer) { m_trailerOverride = trailer; }
 
+    // The port the sensor listens on; a settings datagram with another
+    // device port moves it there, as the device does.
+    quint16 localPort() const;
+
     QList<Received> received() const { return m_received; }
     QList<QByteArray> received(Kind kind) const;
     void clearReceived() { m_received.clear(); }
@@ -73,6 +77,7 @@ signals:
 private:
     void onReadyRead();
     bool sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port);
+    void moveToPort(quint16 port);
     void streamTick();
 
     QUdpSocket* m_socket = nullptr;
