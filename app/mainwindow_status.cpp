@@ -282,20 +282,26 @@ void MainWindow::on_actionChartViewer_triggered()
     }
 }
 
+// Opens an instrument window at its place: the usual spot, or beside the
+// other instrument when that one is already open there, so neither hides the other.
+static void showInstrument(QWindow &window, const QWindow &other, const QPoint &spot)
+{
+    if (!window.isVisible()) {
+        if (other.isVisible())
+            window.setFramePosition(other.frameGeometry().topRight() + QPoint(11, 0));
+        else
+            window.setPosition(spot);
+        window.show();
+    }
+    window.raise();
+}
+
 void MainWindow::on_actionHeading_triggered()
 {
-    if (!m_compass.isVisible()) {
-        m_compass.setPosition(pos() + QPoint(50, 100));
-        m_compass.show();
-    }
-    m_compass.raise();
+    showInstrument(m_compass, m_attitude, pos() + QPoint(50, 100));
 }
 
 void MainWindow::on_actionAttitudeMeter_triggered()
 {
-    if (!m_attitude.isVisible()) {
-        m_attitude.setPosition(pos() + QPoint(50, 100));
-        m_attitude.show();
-    }
-    m_attitude.raise();
+    showInstrument(m_attitude, m_compass, pos() + QPoint(50, 100));
 }

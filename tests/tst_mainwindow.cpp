@@ -487,10 +487,56 @@ private Q_SLOTS:
         }
     }
 
+    // The two instrument windows: the first opens at its usual spot, the
+    // second beside it, whichever comes first; neither hides the other.
+    void instrumentsSideBySide_data()
+    {
+        QTest::addColumn<bool>("compassFirst");
+        QTest::newRow("compass first") << true;
+        QTest::newRow("attitude first") << false;
+    }
+
+    void instrumentsSideBySide()
+    {
+        QFETCH(bool, compassFirst);
+        MainWindow w;
+        w.move(100, 40);
+        w.show();
+        QAction *compassAction = child<QAction>(&w, "actionHeading");
+        QAction *attitudeAction = child<QAction>(&w, "actionAttitudeMeter");
+        const QWindow *compass = &w.compassWindow();
+        const QWindow *attitude = &w.attitudeWindow();
+        const QWindow *first = compassFirst ? compass : attitude;
+        const QWindow *second = compassFirst ? attitude : compass;
+
+        (compassFirst ? compassAction : attitudeAction)->trigger();
+        (compassFirst ? attitudeAction : compassAction)->trigger();
+        QTRY_VERIFY(first->isExposed() && second->isExposed());
+        QCOMPARE(first->position(), w.pos() + QPoint(50, 100));
+        QVERIFY(!first->frameGeometry().intersects(second->frameGeometry()));
+        QVERIFY(second->frameGeometry().left() > first->frameGeometry().right());
+        QCOMPARE(second->frameGeometry().top(), first->frameGeometry().top());
+
+        // Opening a shown instrument again leaves it where it is.
+        const QPoint kept = second->position();
+        (compassFirst ? attitudeAction : compassAction)->trigger();
+        QCOMPARE(second->position(), kept);
+    }
+
     // Closing stores the settings and the curve choice, stops the worker in
-    // its thread, and the destructor ends the thread and the event log.
+    // its thread, and the destructor ends the thread and the event log; the
+    // Quit action and its shortcut close the window the same way.
+    void closeSavesStopsAndLogs_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("Quit action") << "quit";
+        QTest::newRow("Ctrl+Q") << "ctrl+q";
+    }
+
     void closeSavesStopsAndLogs()
     {
+        QFETCH(QString, how);
         StandinSensor sensor;
         QVERIFY(sensor.start());
         g_ports = {portItemOf(sensor)};
@@ -505,7 +551,18 @@ private Q_SLOTS:
         QPointer<QThread> thread = w->workerThread();
         QSignalSpy finished(thread.data(), &QThread::finished);
 
-        QVERIFY(w->close());
+        auto *quit = child<QAction>(w.get(), "actionQuit");
+        QCOMPARE(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        if (how == QLatin1String("close")) {
+            QVERIFY(w->close());
+        } else if (how == QLatin1String("quit")) {
+            quit->trigger();
+        } else {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+        }
+        QVERIFY(!w->isVisible());
         QCOMPARE(storedValue(QStringLiteral("DataDisplayFlag")).toBitArray().testBit(5), true);
         QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
         // The stop request reaches the worker in its own thread.
