@@ -439,6 +439,10 @@ void MainWindow::initActionsConnections()
     connect(ui->actionConfigure, &QAction::triggered, this, &MainWindow::refreshSerialPort);
     connect(ui->actionHaltSerialPort, &QAction::triggered, this, &MainWindow::haltSerialPortAction);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::about);
+    // Quit is in no toolbar: the window carries it so that Ctrl+Q reaches it,
+    // and it closes the window by the usual close steps.
+    addAction(ui->actionQuit);
+    connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
 }
 
 void MainWindow::setAllButtonsStyle(const QString &sheet)

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -86,6 +87,14 @@ void MainWindow::ImuFactoryInformation()
     box.setText(text);
     box.setFont(boxFont(11));
     box.setStyleSheet(QStringLiteral("QPushButton{min-width: 100px}"));
+    // A message box wraps its text at half the screen, cutting the values
+    // mid-word: give the text the width of its longest line instead.
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text() == text) {
+            label->setWordWrap(false);
+            label->setMinimumWidth(label->sizeHint().width());
+        }
+    }
     box.move(x() + width() / 2 - 125, y() + 80);
     box.exec();
 }

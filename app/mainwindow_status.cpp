@@ -137,14 +137,15 @@ void MainWindow::actionsSetCheckedSlot(bool on, int mask)
         action->setChecked(on);
 }
 
-// The worker's report that a data log file could not be opened; the reason
-// is kept for the message the user gets with its answer.
+// The worker's reports that a data log file could not be opened or written;
+// the report is kept for the message the user gets with its answer.
 static const char dataLogOpenFailure[] = "msg Error : Worker : startDataLogging : cannot open ";
+static const char dataLogWriteFailure[] = "msg Error : Worker : data log : cannot write ";
 
 void MainWindow::errorLoggerWrite(QByteArray message)
 {
-    if (message.startsWith(dataLogOpenFailure))
-        m_dataLogFailure = QString::fromUtf8(message.mid(int(sizeof dataLogOpenFailure) - 1));
+    if (message.startsWith(dataLogOpenFailure) || message.startsWith(dataLogWriteFailure))
+        m_dataLogFailure = QString::fromUtf8(message);
     if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         qDebug() << "Error : Cannot save file : " << logger_file.errorString();
         return;
@@ -213,20 +214,21 @@ void MainWindow::dataCapturingStatus(bool on)
     }
 }
 
-// failure: "<file> : <reason>" as the worker reported it, or empty.
+// failure: the worker's event-log line about the data log, or empty.
 void MainWindow::reportDataLogFailure(const QString &failure)
 {
     const QString &file = m_settings->fileName;
-    QString reason = failure;
+    const bool writeFailed = failure.startsWith(QLatin1String(dataLogWriteFailure));
+    QString reason = failure.mid(int(qstrlen(writeFailed ? dataLogWriteFailure : dataLogOpenFailure)));
     if (reason.startsWith(file + QStringLiteral(" : ")))
         reason.remove(0, file.size() + 3);
     if (failure.isEmpty()) {
         reason = tr("unknown error");
         errorLoggerWrite("msg Error : From main : data capturing not started : " + file.toLatin1());
     }
-    QMessageBox::warning(this, tr("Warning"),
-                         tr("Data logging is off: the file %1 cannot be opened (%2).").arg(file, reason),
-                         QMessageBox::Ok);
+    const QString text = writeFailed ? tr("Data logging is off: the file %1 cannot be written (%2).")
+                                     : tr("Data logging is off: the file %1 cannot be opened (%2).");
+    QMessageBox::warning(this, tr("Warning"), text.arg(file, reason), QMessageBox::Ok);
 }
 
 void MainWindow::on_actionSelectFile_triggered()
@@ -282,20 +284,26 @@ void MainWindow::on_actionChartViewer_triggered()
     }
 }
 
+// Opens an instrument window at its place: the usual spot, or beside the
+// other instrument when that one is already open there, so neither hides the other.
+static void showInstrument(QWindow &window, const QWindow &other, const QPoint &spot)
+{
+    if (!window.isVisible()) {
+        if (other.isVisible())
+            window.setFramePosition(other.frameGeometry().topRight() + QPoint(11, 0));
+        else
+            window.setPosition(spot);
+        window.show();
+    }
+    window.raise();
+}
+
 void MainWindow::on_actionHeading_triggered()
 {
-    if (!m_compass.isVisible()) {
-        m_compass.setPosition(pos() + QPoint(50, 100));
-        m_compass.show();
-    }
-    m_compass.raise();
+    showInstrument(m_compass, m_attitude, pos() + QPoint(50, 100));
 }
 
 void MainWindow::on_actionAttitudeMeter_triggered()
 {
-    if (!m_attitude.isVisible()) {
-        m_attitude.setPosition(pos() + QPoint(50, 100));
-        m_attitude.show();
-    }
-    m_attitude.raise();
+    showInstrument(m_attitude, m_compass, pos() + QPoint(50, 100));
 }

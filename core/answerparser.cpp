@@ -143,6 +143,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     case AnswerKey::Bd3:
     case AnswerKey::Bd4:
         Q_EMIT m_uiBaudRateBoxSetIndex(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
+        noteBaudAnswer(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
         break;
 
     case AnswerKey::Pid: {

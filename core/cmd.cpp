@@ -84,6 +84,17 @@ QString pointDecimal(QString text)
     return text.replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
+// The rate a baud text names, or 0 when it names none of BAUD_LIST.
+qint32 baudRateOfText(const QString &text)
+{
+    bool ok = false;
+    const int rate = text.trimmed().toInt(&ok, 10);
+    return ok && BAUD_LIST.contains(rate) ? rate : 0;
+}
+
+// Ticks to wait for the device to confirm a new rate of the port in use (1 s).
+constexpr int BaudAnswerTicks = 20;
+
 } // namespace
 
 bool Worker::NoEthernetSupport() const
@@ -227,6 +238,55 @@ void Worker::SendIMUsetCommands()
     }
 
     const QByteArray name = SetCmdMap().key(row->id);
-    if (m_linkMode & 2u)
-        writeSerialData(name + value.toLatin1() + "\r\n");
+    if (!(m_linkMode & 2u))
+        return;
+    writeSerialData(name + value.toLatin1() + "\r\n");
+
+    // A new rate for the device port this link runs through: the device
+    // answers at the old rate and then listens only at the new one, so the
+    // port must follow once the device has confirmed it.
+    if (row->id >= CmdBd1 && row->id <= CmdBd4 && row->id - CmdBd1 == m_activePort && m_serial->isOpen()
+        && !m_halt) {
+        const qint32 rate = baudRateOfText(value);
+        if (rate != 0 && rate != m_serial->baudRate())
+            m_baudChange = {row->id - CmdBd1, rate, BaudAnswerTicks, false};
+    }
+}
+
+void Worker::noteBaudAnswer(int port, const QByteArray &value)
+{
+    if (port != m_baudChange.port || m_baudChange.taken)
+        return;
+    if (baudRateOfText(QString::fromLatin1(value)) == m_baudChange.rate)
+        m_baudChange.taken = true; // the next tick reopens the port
+    else
+        m_baudChange = BaudChange(); // the device kept another rate: stay
+}
+
+bool Worker::baudChangeStep()
+{
+    if (m_baudChange.port < 0)
+        return false;
+    if (m_baudChange.taken) {
+        UserSettingsType settings = m_portSettings;
+        settings.baudRate = m_baudChange.rate;
+        settings.stringBaudRate = QString::number(m_baudChange.rate);
+        m_baudChange = BaudChange();
+        Q_EMIT signalErrorLoggerWrite(QStringLiteral("msg Info : Worker : reopening %1 at %2 baud")
+                                          .arg(settings.portName, settings.stringBaudRate)
+                                          .toUtf8());
+        // Reopening also reads the device's settings again over the new rate;
+        // set commands still pending follow that pass.
+        openSerialPort(settings);
+        return true;
+    }
+    if (--m_baudChange.ticksLeft > 0)
+        return true;
+    Q_EMIT signalErrorLoggerWrite(QStringLiteral("msg Error : Worker : no answer to the new rate %1 of the port in "
+                                                 "use; the port stays at %2 baud")
+                                      .arg(m_baudChange.rate)
+                                      .arg(m_serial->baudRate())
+                                      .toUtf8());
+    m_baudChange = BaudChange();
+    return false;
 }

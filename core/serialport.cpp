@@ -37,18 +37,26 @@ void Worker::openSerialPort(UserSettingsType settings)
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
         m_serial->clear();
+        // The clear above cannot reach what a device that was already
+        // streaming still has on its way (driver, adapter); the receive path
+        // drops input until the first command goes out.
+        m_discardBacklog = true;
         m_answerQueue.clear();
         m_readIndex = 0;
         m_readFlag = true;
         m_headerChanged = true;
         m_linkMode = 2;
+        m_portSettings = settings;
+        m_baudChange = BaudChange();
         Q_EMIT enableAllButtons(false);
 
         QString name = settings.portName;
         if (name.startsWith(QLatin1String("cu.")))
             name = name.mid(3);
+        // The rate the port really has: after auto-detection the stored text
+        // may still name another one.
         Q_EMIT showStatusMessage(QStringLiteral("Connected to %1 : %2, %3, %4, %5")
-                                     .arg(name, settings.stringBaudRate, settings.stringDataBits,
+                                     .arg(name, QString::number(m_serial->baudRate()), settings.stringDataBits,
                                           settings.stringParity, settings.stringStopBits));
     } else {
         m_serialConnected = false;
@@ -64,6 +72,8 @@ void Worker::closeSerialPort()
 {
     m_serialConnected = false;
     m_rxBuffer.clear();
+    m_discardBacklog = false;
+    m_baudChange = BaudChange();
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();
         m_serial->close();
@@ -105,13 +115,28 @@ void Worker::handleError(QSerialPort::SerialPortError error)
         return;
     if (m_autoDetect)
         m_answerSeen = true;
-    if (error == QSerialPort::ResourceError && m_serial->isOpen()) {
-        Q_EMIT showMessageBox(QStringLiteral("Critical Error"), m_serial->errorString());
-        // A vanished device reports this error on every poll of the port:
-        // release the device so the worker does not spin and the user gets
-        // one box. The link state stays until the user disconnects.
-        m_serial->close();
-    }
+    // A device that vanished (pseudo-terminal ended, USB adapter pulled) makes
+    // reads find nothing although the port signals data: Qt reports ReadError,
+    // or ResourceError, on every poll of the port from then on.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_serial->isOpen())
+        deviceLost(m_serial->errorString());
+}
+
+void Worker::deviceLost(const QString &systemError)
+{
+    const QString name = m_serial->portName();
+    // Release the device at once so the worker does not spin on it and the
+    // user hears of it once. The link state stays until the user disconnects.
+    m_serial->close();
+    m_rxBuffer.clear();
+    m_baudChange = BaudChange();
+    Q_EMIT signalErrorLoggerWrite(
+        QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2").arg(name, systemError).toUtf8());
+    Q_EMIT showStatusMessage(QStringLiteral("Device lost on %1").arg(name));
+    Q_EMIT showMessageBox(QStringLiteral("Critical Error"),
+                          QStringLiteral("The device on %1 was lost: it was unplugged, switched off or its port "
+                                         "was closed.\r\nCheck the connection, then disconnect and connect again.")
+                              .arg(name));
 }
 
 void Worker::autoDetectSensor()

@@ -34,7 +34,11 @@ void Worker::noteSignOfLife()
 
 void Worker::readSerialData()
 {
-    receiveSerialBytes(m_serial->readAll());
+    const QByteArray bytes = m_serial->readAll();
+    // Backlog of a device that streamed before the port was opened.
+    if (m_discardBacklog)
+        return;
+    receiveSerialBytes(bytes);
 }
 
 void Worker::receiveSerialBytes(const QByteArray &bytes)
@@ -72,8 +76,7 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
     for (const QByteArray &line : lines)
         processAsciiLine(line, port);
 
-    if (m_logging && m_dataLogFile.isOpen())
-        m_dataLogFile.write(bytes);
+    writeDataLog(bytes);
 }
 
 void Worker::processAsciiLine(const QByteArray &line, uint8_t port)

@@ -55,7 +55,16 @@ void Worker::timerEvent(QTimerEvent *event)
         return;
 
     if (m_linkMode & 2u) {
-        if (m_readFlag) {
+        if (m_discardBacklog) {
+            // The first command goes out now: from here on every byte is read.
+            m_discardBacklog = false;
+            if (m_serial->isOpen())
+                m_serial->clear(QSerialPort::Input);
+            m_rxBuffer.clear();
+        }
+        if (baudChangeStep()) {
+            // Nothing goes out while the device takes a new rate of this link.
+        } else if (m_readFlag) {
             readSettingsStep();
         } else if (m_pendingSetMask != 0) {
             SendIMUsetCommands();
@@ -135,7 +144,8 @@ void Worker::startDataLogging(bool on, QString fileName)
             if (!fileName.isEmpty()) {
                 m_dataLogFile.close();
                 m_dataLogFile.setFileName(fileName);
-                if (m_dataLogFile.open(QIODevice::WriteOnly)) {
+                // Unbuffered, so that a full disk fails the write that meets it.
+                if (m_dataLogFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
                     m_logging = true;
                 } else {
                     qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__
@@ -156,6 +166,33 @@ void Worker::startDataLogging(bool on, QString fileName)
     if (!failure.isEmpty())
         Q_EMIT signalErrorLoggerWrite(failure.toUtf8());
     Q_EMIT signalStartDataCapturing(logging);
+}
+
+void Worker::writeDataLog(const QByteArray &bytes)
+{
+    if (!m_logging || !m_dataLogFile.isOpen())
+        return;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        // A short write is retried; the retry then reports why it stopped.
+        const qint64 n = m_dataLogFile.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written == bytes.size())
+        return;
+
+    // The data no longer reach the file: stop logging and say so, as for a
+    // file that cannot be opened.
+    const QString failure = QStringLiteral("msg Error : Worker : data log : cannot write %1 : %2")
+                                .arg(m_dataLogFile.fileName(), m_dataLogFile.errorString());
+    qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Cannot write data log file#"
+             << m_dataLogFile.errorString();
+    m_logging = false;
+    m_dataLogFile.close();
+    Q_EMIT signalErrorLoggerWrite(failure.toUtf8());
+    Q_EMIT signalStartDataCapturing(false);
 }
 
 void Worker::consoleHalt(bool halt)

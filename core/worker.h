@@ -171,6 +171,10 @@ protected:
 private:
     void readSettingsStep();
     void rearmReadPass();
+    void writeDataLog(const QByteArray &bytes);
+    void deviceLost(const QString &systemError);
+    void noteBaudAnswer(int port, const QByteArray &value);
+    bool baudChangeStep();
     void emitSampleIfAllowed(uint8_t port);
     void handleFrame(uint32_t value, const QByteArray &frame, uint8_t port);
     const OutputProtocolType *serialRecord(uint8_t port) const;
@@ -201,6 +205,20 @@ private:
     bool m_logging = false;
     unsigned m_idleCount = 0;
     int m_statisticsTime = 1;
+    // Settings the port was last opened with, for a reopen at a new rate.
+    UserSettingsType m_portSettings;
+    // Until the first command goes out, input is the backlog of a device that
+    // streamed before the port was opened.
+    bool m_discardBacklog = false;
+    // A new rate for the device port the link runs through: sent, waiting
+    // for the device's answer, then taken by a reopen of the port.
+    struct BaudChange
+    {
+        int port = -1;
+        qint32 rate = 0;
+        int ticksLeft = 0;
+        bool taken = false;
+    } m_baudChange;
 
     // Auto-detection
     QList<QString> m_candidatePorts;

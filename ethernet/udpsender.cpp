@@ -274,8 +274,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             const QByteArray line = processUdpDatagrams(datagram, true).toUtf8() + "\r\n";
             if (!m_halt)
                 Q_EMIT m_consoleDisplayData(line, 2, m_autoDetect);
-            if (m_logging && m_dataLogFile.isOpen())
-                m_dataLogFile.write(line);
+            writeDataLog(line);
         }
     }
 }

@@ -298,8 +298,11 @@ void TestAnswerParser::answers()
 
     s_deployForPelmoMarine = pelmoBrand;
     ParserRecorder recorder(m_worker);
+    m_sensor->clearReceived();
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
+    // Input before the first command is dropped as a streaming device's backlog.
+    QTRY_VERIFY(!m_sensor->receivedLines().isEmpty());
 
     m_sensor->sendRaw(lines + kSentinel);
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.events.isEmpty() && recorder.events.last().endsWith(QLatin1String("appv=END")),

@@ -369,7 +369,8 @@ private Q_SLOTS:
             child<QComboBox>(w, "comboBoxAuxRS422BaudRate")->setCurrentText(QStringLiteral("115200"));
         }) << "pushButtonApplyChangesIMU" << QByteArrayList{"$setbd4#115200"} << QStringList{"bd4=115200"};
 
-        QTest::newRow("port 1 protocol and RS232 baud rate") << QByteArray("0") << Edit([](MainWindow *w) {
+        // Active port 2: a new rate for the port in use would reopen the link and read the settings again.
+        QTest::newRow("port 1 protocol and RS232 baud rate") << QByteArray("2") << Edit([](MainWindow *w) {
             child<QComboBox>(w, "comboBoxPrt1Prtc")->setCurrentText(QStringLiteral("TSS3"));
             child<QComboBox>(w, "RS232BaudRateBox")->setCurrentText(QStringLiteral("9600"));
         }) << "pushButtonApplyChangesIMU" << QByteArrayList{"$setprt#0.0.0.5:1", "$setbd1#9600"}

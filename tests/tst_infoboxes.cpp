@@ -32,6 +32,7 @@ struct BoxSeen
     Qt::TextFormat format = Qt::AutoText;
     Qt::TextInteractionFlags interaction;
     bool opensLinks = false;
+    bool wrapped = false; // some line of the text is broken over two
 };
 
 // Runs the action, answers the box it opens with Ok, and returns what it showed.
@@ -54,8 +55,17 @@ BoxSeen runBox(const std::function<void()> &open)
         seen.position = box->pos();
         seen.format = box->textFormat();
         seen.interaction = box->textInteractionFlags();
-        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             seen.opensLinks = label->openExternalLinks();
+            // Laid out at the width the box gave it, the text needs more
+            // height than with unlimited room only when a line wraps.
+            QLabel probe;
+            probe.setFont(label->font());
+            probe.setTextFormat(label->textFormat());
+            probe.setText(label->text());
+            probe.setWordWrap(true);
+            seen.wrapped = probe.heightForWidth(label->contentsRect().width()) > probe.heightForWidth(100000);
+        }
         box->button(QMessageBox::Ok)->click();
     });
     timer.start();
@@ -126,6 +136,9 @@ private Q_SLOTS:
                                             << lines("Quenfel-XJV-1234", "SN-1", tarnock) << ":/images/OEM-3d.png";
         QTest::newRow("maker, hardware 13") << "Vexlocp" << true << "VIV-9" << "13" << title
                                             << lines("Quenfel-VIV-9", "SN-1", tarnock) << ":/images/Halvora+.png";
+        QTest::newRow("maker, long part number") << "Vexlocp" << true << "XJV-MRU-100" << "40" << title
+                                                 << lines("Quenfel-XJV-MRU-100", "SN-1", tarnock)
+                                                 << ":/images/quenfel.png";
         QTest::newRow("maker, before any identity")
             << "Vexlocp" << false << "" << "" << title
             << QStringList{"Product Model: Quenfel-", "IMU SN : __ __ __ __", "IMU FW :", "APP VR :", compass, tarnock}
@@ -184,6 +197,8 @@ private Q_SLOTS:
                 QCOMPARE(shown.at(i).trimmed(), lines.at(i));
             QVERIFY2(shown.at(5).startsWith(lines.at(5)), qPrintable(shown.at(5)));
         }
+        // Every value stays on one line, the manufacturer's address too.
+        QVERIFY(!box.wrapped);
         QCOMPARE(box.icon, ::picture(picture, 160, 100));
         QVERIFY(!box.icon.isNull() && box.icon.width() <= 160 && box.icon.height() <= 100);
         QCOMPARE(box.font.family(), QStringLiteral("Open Sans"));

@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,7 @@
 
 #include <qcustomplot.h>
 
+#include <atomic>
 #include <functional>
 
 using standin::Protocol;
@@ -115,6 +118,12 @@ private:
         child<QPushButton>(&w, "pushButtonSendCmd")->click();
     }
 
+    // Collects every byte the stand-in puts on the line from now on.
+    void recordBytesSent(StandinSensor &sensor, QByteArray *sent)
+    {
+        connect(&sensor, &StandinSensor::bytesSent, m_modals.context(), [sent](const QByteArray &b) { *sent += b; });
+    }
+
     // Records what the window shows after each sample. The worker's signal
     // reaches this receiver queued, right after the window's own slot ran for
     // the same sample, so every record is the window's state for that sample.
@@ -133,6 +142,36 @@ private:
                         s.plotted << child<QCustomPlot>(w.chartDialog(), name)->graph(0)->dataCount();
                     shown->append(s);
                 });
+    }
+
+    // Runs one test function of this program again in a mount namespace of
+    // its own, with a tmpfs of a few pages mounted on a private folder, and
+    // passes on its result. Skips where no mount namespace can be made.
+    static void runInMountNamespace(const QString &function)
+    {
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        const QString mount = QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$0\"");
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mount,
+                                                mountPoint.path()});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("no tmpfs in a mount namespace of our own: ")
+                             + (probe.error() == QProcess::FailedToStart ? probe.errorString()
+                                                                          : QString::fromLocal8Bit(probe.readAllStandardError()))));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TRELVIX_FULL_TMPFS"), mountPoint.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     mount + QStringLiteral(" && exec \"$1\" \"$2\""), mountPoint.path(),
+                     QCoreApplication::applicationFilePath(), function});
+        QVERIFY(child.waitForFinished(300000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     }
 
     QTemporaryDir m_dir;
@@ -405,6 +444,78 @@ private Q_SLOTS:
             QVERIFY(sameImage(link->pixmap(), qPrintable(linkLed)));
     }
 
+    // Connecting to a device that has streamed for a while: what piled up on
+    // the line before the port opened is dropped, so no stale "Rx Buffer
+    // Overflow" replaces the connected status while the data flow normally.
+    void connectToStreamingDevice()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        sensor.startStream(Protocol::BinaryData, 100);
+        // Long enough for the terminal's buffers to fill with the stream.
+        QVERIFY(!runUntil([] { return false; }, 3000));
+
+        MainWindow w;
+        w.show();
+        QStringList statuses;
+        connect(w.worker(), &Worker::showStatusMessage, m_modals.context(),
+                [&statuses](const QString &text) { statuses << text; });
+        child<QAction>(&w, "actionConnect")->trigger();
+        // A whole read pass (or more, should the stream hide an answer), then
+        // the stream alone for a while.
+        auto *send = child<QPushButton>(&w, "pushButtonSendCmd");
+        QVERIFY(runUntil([&] { return send->isEnabled() || sensor.receivedLines().size() >= 40; }, 20000));
+        runUntil([] { return false; }, 500);
+        QVERIFY2(!statuses.contains(QStringLiteral("Rx Buffer Overflow")), qPrintable(statuses.join(QLatin1Char('|'))));
+        QCOMPARE(statuses.size(), 1);
+        QVERIFY(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
+    }
+
+    // The device's end of the line closes while it streams and the program
+    // only reads: the worker lets the port go at once (no endless errors),
+    // and the user learns in words that the device on that port was lost.
+    void deviceLostWhileStreaming()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+        std::atomic<int> portErrors{0};
+        connect(w.worker()->findChild<QSerialPort *>(), &QSerialPort::errorOccurred, w.worker(),
+                [&portErrors](QSerialPort::SerialPortError e) { portErrors += e != QSerialPort::NoError ? 1 : 0; },
+                Qt::DirectConnection);
+        sensor.startStream(Protocol::TSS1, 100);
+        QVERIFY(runUntil([&sensor] { return sensor.samplesStreamed() >= 20; }, 5000));
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        sensor.closeMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("Critical Error"), 10000);
+        const QString port = portNameOf(sensor);
+        QVERIFY2(text.startsWith(QStringLiteral("The device on %1 was lost").arg(port)), qPrintable(text));
+        QCOMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Device lost on ") + port);
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
+        bool errorLine = false;
+        for (const QString &line : eventLogLines(m_dir))
+            errorLine |= line.startsWith(QStringLiteral("msg Error : Worker : handleError : device lost on ") + port);
+        QVERIFY(errorLine);
+
+        // Released: the port reports nothing more, and no second box comes.
+        const int errorsAtBox = portErrors;
+        title.clear();
+        m_modals.answerMessageBox(&title, &text);
+        QTest::qWait(500);
+        QCOMPARE(portErrors.load(), errorsAtBox);
+        QVERIFY(title.isEmpty());
+
+        // The user disconnects as usual.
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
+    }
+
     // The worker's requests by mask, the progress bar and the buttons.
     void actionsProgressAndButtons()
     {
@@ -590,7 +701,7 @@ private Q_SLOTS:
 
         // The line is quiet now: every byte sent from here on is one the log must hold.
         QByteArray sent;
-        connect(&sensor, &StandinSensor::bytesSent, m_modals.context(), [&sent](const QByteArray &b) { sent += b; });
+        recordBytesSent(sensor, &sent);
         auto *logging = child<QAction>(&w, "actionDataLogging");
         auto *selectFile = child<QAction>(&w, "actionSelectFile");
         logging->trigger();
@@ -624,6 +735,77 @@ private Q_SLOTS:
                                                 .arg(sent.size())
                                                 .arg(logged.size())
                                                 .arg(firstDifference)));
+    }
+
+    // The disk fills while data are logged: logging stops, the action and the
+    // status say so, the event log has the error line and the user is told
+    // which file and why. A full filesystem is a small tmpfs in a mount
+    // namespace of the test's own; /dev/full fails every write the same way.
+    void dataLogFullDisk_data()
+    {
+        QTest::addColumn<bool>("filesystem");
+        QTest::newRow("full device") << false;
+        QTest::newRow("full filesystem") << true;
+    }
+
+    void dataLogFullDisk()
+    {
+        QFETCH(bool, filesystem);
+        QString dataFile = QStringLiteral("/dev/full");
+        if (filesystem) {
+            const QString mounted = qEnvironmentVariable("TRELVIX_FULL_TMPFS");
+            if (mounted.isEmpty()) {
+                runInMountNamespace(QStringLiteral("dataLogFullDisk:full filesystem"));
+                return;
+            }
+            dataFile = mounted + QStringLiteral("/stream.dat");
+        }
+
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        QVERIFY(connectAndRead(w));
+        w.userSettings()->fileName = dataFile;
+        QByteArray sent;
+        recordBytesSent(sensor, &sent);
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        logging->trigger();
+        QVERIFY(logging->isChecked());
+        sensor.startStream(Protocol::BinaryData, 200);
+        QVERIFY(runUntil([&title] { return !title.isEmpty(); }, 30000));
+        sensor.stopStream();
+
+        QCOMPARE(title, QStringLiteral("Warning"));
+        const QString reason = QStringLiteral("No space left on device");
+        QVERIFY2(text.contains(dataFile) && text.contains(QLatin1String("cannot be written")) && text.contains(reason),
+                 qPrintable(text));
+        QVERIFY(!logging->isChecked());
+        QCOMPARE(logging->toolTip(), QStringLiteral("start data logging"));
+        QVERIFY(child<QAction>(&w, "actionSelectFile")->isEnabled());
+        QVERIFY(!child<QLabel>(&w, "labelSerialPortStatus")->text().contains(QLatin1String("<font color=green>")));
+        const QString errorLine =
+            QStringLiteral("msg Error : Worker : data log : cannot write %1 : %2 @ ").arg(dataFile, reason);
+        int errorLines = 0;
+        for (const QString &line : eventLogLines(m_dir))
+            errorLines += line.startsWith(errorLine) ? 1 : 0;
+        QCOMPARE(errorLines, 1);
+        bool workerLogging = true;
+        QMetaObject::invokeMethod(
+            w.worker(), [&] { workerLogging = w.worker()->isLogging(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!workerLogging);
+
+        if (filesystem) {
+            // What did reach the file is the stream as it was sent, up to the full disk.
+            QFile file(dataFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray logged = file.readAll();
+            QVERIFY(!logged.isEmpty());
+            QVERIFY(logged.size() < sent.size());
+            QVERIFY(sent.startsWith(logged));
+        }
     }
 
     // A data file that cannot be opened: logging stays off, the action does

@@ -476,7 +476,10 @@ private Q_SLOTS:
             QCOMPARE(storedValue(QStringLiteral("baudRate")).toInt(), 9600);
             QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
             QCOMPARE(w.linkRequest(), 2);
-            QTRY_VERIFY(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ")));
+            // The status names the rate the port was opened at, not the stored text.
+            QCOMPARE(w.userSettings()->stringBaudRate, QStringLiteral("115200"));
+            QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(),
+                         QStringLiteral("Connected to %1 : 9600, 8, None, 1").arg(portNameOf(sensor)));
             QTRY_COMPARE(sensor.lineSpeed(), 9600);
         } else {
             QCOMPARE(w.autoDetectDialog()->chosenRow, -1);
@@ -488,10 +491,108 @@ private Q_SLOTS:
         }
     }
 
+    // A new baud rate applied to the device port the link runs through: once
+    // the device has confirmed it, the port reopens at that rate, the status
+    // names it and the link goes on. Another port's rate leaves the link alone.
+    void baudChangeOfPortInUse_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<int>("linkRate");
+        QTest::newRow("port in use") << "RS232BaudRateBox" << QByteArray("$setbd1#9600") << 9600;
+        QTest::newRow("another port") << "RS422BaudRateBox" << QByteArray("$setbd2#9600") << 115200;
+    }
+
+    void baudChangeOfPortInUse()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QByteArray, command);
+        QFETCH(int, linkRate);
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setAnswerBaud(115200); // the device hears only its port's rate
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        auto *send = child<QPushButton>(&w, "pushButtonSendCmd");
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.console()->toPlainText().contains(QStringLiteral("$appv#")), 5000);
+
+        child<QComboBox>(&w, qPrintable(selector))->setCurrentText(QStringLiteral("9600"));
+        sensor.clearReceived();
+        child<QPushButton>(&w, "pushButtonApplyChangesIMU")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().contains(command), 5000);
+
+        const QString connected = QStringLiteral("Connected to %1 : %2, 8, None, 1").arg(portNameOf(sensor));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected.arg(linkRate), 5000);
+        QTRY_COMPARE(sensor.lineSpeed(), linkRate);
+        QCOMPARE(sensor.answerBaud(), linkRate);
+        QCOMPARE(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Info : Worker : reopening ")),
+                 linkRate == 9600);
+
+        // The link still works: the settings are read (again) and a typed
+        // command gets its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 15000);
+        QTest::qWait(300);
+        child<QAction>(&w, "actionClear")->trigger();
+        child<QLineEdit>(&w, "lineEditCommand")->setText(QStringLiteral("$getfrq#"));
+        send->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.console()->toPlainText().contains(QStringLiteral("$frq#100")), 5000);
+        QCOMPARE(status->text(), connected.arg(linkRate));
+    }
+
+    // The two instrument windows: the first opens at its usual spot, the
+    // second beside it, whichever comes first; neither hides the other.
+    void instrumentsSideBySide_data()
+    {
+        QTest::addColumn<bool>("compassFirst");
+        QTest::newRow("compass first") << true;
+        QTest::newRow("attitude first") << false;
+    }
+
+    void instrumentsSideBySide()
+    {
+        QFETCH(bool, compassFirst);
+        MainWindow w;
+        w.move(100, 40);
+        w.show();
+        QAction *compassAction = child<QAction>(&w, "actionHeading");
+        QAction *attitudeAction = child<QAction>(&w, "actionAttitudeMeter");
+        const QWindow *compass = &w.compassWindow();
+        const QWindow *attitude = &w.attitudeWindow();
+        const QWindow *first = compassFirst ? compass : attitude;
+        const QWindow *second = compassFirst ? attitude : compass;
+
+        (compassFirst ? compassAction : attitudeAction)->trigger();
+        (compassFirst ? attitudeAction : compassAction)->trigger();
+        QTRY_VERIFY(first->isExposed() && second->isExposed());
+        QCOMPARE(first->position(), w.pos() + QPoint(50, 100));
+        QVERIFY(!first->frameGeometry().intersects(second->frameGeometry()));
+        QVERIFY(second->frameGeometry().left() > first->frameGeometry().right());
+        QCOMPARE(second->frameGeometry().top(), first->frameGeometry().top());
+
+        // Opening a shown instrument again leaves it where it is.
+        const QPoint kept = second->position();
+        (compassFirst ? attitudeAction : compassAction)->trigger();
+        QCOMPARE(second->position(), kept);
+    }
+
     // Closing stores the settings and the curve choice, stops the worker in
-    // its thread, and the destructor ends the thread and the event log.
+    // its thread, and the destructor ends the thread and the event log; the
+    // Quit action and its shortcut close the window the same way.
+    void closeSavesStopsAndLogs_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("Quit action") << "quit";
+        QTest::newRow("Ctrl+Q") << "ctrl+q";
+    }
+
     void closeSavesStopsAndLogs()
     {
+        QFETCH(QString, how);
         StandinSensor sensor;
         QVERIFY(sensor.start());
         g_ports = {portItemOf(sensor)};
@@ -506,7 +607,18 @@ private Q_SLOTS:
         QPointer<QThread> thread = w->workerThread();
         QSignalSpy finished(thread.data(), &QThread::finished);
 
-        QVERIFY(w->close());
+        auto *quit = child<QAction>(w.get(), "actionQuit");
+        QCOMPARE(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        if (how == QLatin1String("close")) {
+            QVERIFY(w->close());
+        } else if (how == QLatin1String("quit")) {
+            quit->trigger();
+        } else {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+        }
+        QVERIFY(!w->isVisible());
         QCOMPARE(storedValue(QStringLiteral("DataDisplayFlag")).toBitArray().testBit(5), true);
         QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
         // The stop request reaches the worker in its own thread.

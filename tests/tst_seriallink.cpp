@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+
 class TestSerialLink : public QObject
 {
     Q_OBJECT
@@ -15,6 +18,7 @@ private Q_SLOTS:
     void connectedStatusText_data();
     void connectedStatusText();
     void portThatCannotBeOpened();
+    void portThatDisappears_data();
     void portThatDisappears();
     void writesDroppedWhenClosed();
     void autoDetectFindsSecondCandidate();
@@ -78,21 +82,57 @@ void TestSerialLink::portThatCannotBeOpened()
     QCOMPARE(recorder.countStartingWith(QStringLiteral("log:")), 0);
 }
 
+void TestSerialLink::portThatDisappears_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<int>("staleErrno");
+    // The terminal ends while the read pass writes: the write fails too.
+    QTest::newRow("during the read pass") << false << 0;
+    // The terminal ends while the device streams and nothing is written. A
+    // read of nothing makes Qt report the error number the thread last left
+    // behind: EAGAIN becomes ResourceError, any other ReadError.
+    QTest::newRow("streaming, resource error") << true << EAGAIN;
+    QTest::newRow("streaming, read error") << true << ETIMEDOUT;
+}
+
 void TestSerialLink::portThatDisappears()
 {
+    QFETCH(bool, streaming);
+    QFETCH(int, staleErrno);
     StandinSensor sensor;
     QVERIFY(sensor.start());
     Worker worker;
     SignalRecorder recorder(&worker);
+    std::atomic<int> portErrors{0};
+    connect(worker.findChild<QSerialPort *>(), &QSerialPort::errorOccurred, &worker,
+            [&portErrors](QSerialPort::SerialPortError e) { portErrors += e != QSerialPort::NoError ? 1 : 0; },
+            Qt::DirectConnection);
     worker.openSerialPort(serialSettings(sensor.portName()));
-    QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= 2, 3000);
+    if (streaming) {
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.count(QStringLiteral("readDone")) == 1, 10000);
+        sensor.startStream(standin::Protocol::TSS1, 100);
+        QTest::qWait(300);
+        QVERIFY(worker.receiveBuffer().size() < 200); // the stream is read
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= 2, 3000);
+    }
 
     sensor.closeMaster();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("box:Critical Error|")) >= 1, 5000);
-    // One box, not one per poll of the dead port; the link stays as it was
-    // until the user disconnects, and the worker goes on.
+    if (staleErrno)
+        errno = staleErrno;
+    const QString box = QStringLiteral("box:Critical Error|The device on %1 was lost").arg(worker.findChild<QSerialPort *>()->portName());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(box) >= 1, 5000);
+    // One box, not one per poll of the dead port: the port is released and
+    // reports nothing more. The user reads words, not the system's text.
+    const int errorsAtBox = portErrors;
     QTest::qWait(300);
-    QCOMPARE(recorder.countStartingWith(QStringLiteral("box:Critical Error|")), 1);
+    QCOMPARE(portErrors.load(), errorsAtBox);
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("box:")), 1);
+    QVERIFY(!recorder.events.filter(QStringLiteral("box:")).first().contains(QLatin1String("temporarily")));
+    QCOMPARE(recorder.events.filter(QStringLiteral("status:")).last(),
+             QStringLiteral("status:Device lost on ") + worker.findChild<QSerialPort *>()->portName());
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : handleError : device lost on ")), 1);
+    // The link stays as it was until the user disconnects, and the worker goes on.
     QCOMPARE(worker.linkMode(), 2u);
     QVERIFY(worker.isSerialConnected());
     worker.closeSerialPort();

@@ -286,22 +286,26 @@ void TestWorker::dataLog_data()
 {
     QTest::addColumn<bool>("writable");
     QTest::addColumn<bool>("emptyName");
-    QTest::newRow("writable file") << true << false;
-    QTest::newRow("empty name") << true << true;
-    QTest::newRow("unwritable path") << false << false;
+    QTest::addColumn<bool>("fullDevice"); // opens, then every write fails
+    QTest::newRow("writable file") << true << false << false;
+    QTest::newRow("empty name") << true << true << false;
+    QTest::newRow("unwritable path") << false << false << false;
+    QTest::newRow("full device") << true << false << true;
 }
 
 void TestWorker::dataLog()
 {
     QFETCH(bool, writable);
     QFETCH(bool, emptyName);
+    QFETCH(bool, fullDevice);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = emptyName ? QString()
-                         : writable ? dir.filePath(QStringLiteral("data.txt"))
-                                    : dir.filePath(QStringLiteral("missing/sub/dir/data.txt"));
-    if (writable && !emptyName) {
+    const QString path = fullDevice  ? QStringLiteral("/dev/full")
+                         : emptyName ? QString()
+                         : writable  ? dir.filePath(QStringLiteral("data.txt"))
+                                     : dir.filePath(QStringLiteral("missing/sub/dir/data.txt"));
+    if (writable && !emptyName && !fullDevice) {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents that must go\r\n");
@@ -324,10 +328,18 @@ void TestWorker::dataLog()
                               + QByteArray("\x00\xff\r\n", 4) + "partial";
     sensor.sendRaw(stream);
     QTest::qWait(300);
+    if (fullDevice) {
+        // The first write that fails ends logging, with one error line.
+        QCOMPARE(recorder.events.last(), QStringLiteral("capturing:0"));
+        QVERIFY(!worker.isLogging());
+        QCOMPARE(recorder.events.filter(QStringLiteral("log:msg Error : Worker : data log : cannot write /dev/full : "))
+                     .size(),
+                 1);
+    }
     worker.startDataLogging(false, QString());
     QCOMPARE(recorder.events.last(), QStringLiteral("capturing:0"));
 
-    if (expectOn) {
+    if (expectOn && !fullDevice) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), stream);

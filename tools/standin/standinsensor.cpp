@@ -255,6 +255,11 @@ void StandinSensor::setAnswerBaud(int baud)
     m_answerBaud = baud;
 }
 
+int StandinSensor::answerBaud() const
+{
+    return m_answerBaud;
+}
+
 void StandinSensor::setAnswerMode(AnswerMode mode)
 {
     if (m_mode == AnswerMode::Batched && mode != AnswerMode::Batched)
@@ -441,6 +446,10 @@ QByteArray StandinSensor::applySet(const QByteArray& tag, const QByteArray& valu
         if (tag == "frq")
             setStreamRate(value.toInt());
     }
+    // The port the program talks through moves to its new rate once this
+    // answer is out; the answer itself still goes at the old one.
+    if (m_answerBaud != 0 && tag == "bd" + QByteArray::number(activePort() + 1) && value.toInt() > 0)
+        m_answerBaud = value.toInt();
     return '$' + tag + '#' + m_values.value(tag);
 }
 

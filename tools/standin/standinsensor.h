@@ -75,8 +75,11 @@ public:
     // Answer nothing at all (settings do not change either).
     void setSilent(bool silent);
     // 0: answer at any line speed. Otherwise answer and stream only while the
-    // program's side is set to this speed, checked when a command arrives.
+    // program's side is set to this speed, checked when a command arrives;
+    // a set command that changes the baud rate of the active port is then
+    // answered at this speed, after which only the new one is answered.
     void setAnswerBaud(int baud);
+    int answerBaud() const;
 
     void setAnswerMode(AnswerMode mode);
     // Gap between the two halves of a Split answer (default 30 ms).
