@@ -2,6 +2,7 @@
 
 #include <QPalette>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -175,11 +176,28 @@ void Console::flush()
                 break;
             }
         }
+        dropBlocksOverLimit();
         edit.endEditBlock();
         m_pending.clear();
         m_pendingSeparators = 0;
     }
     scrollToBottom();
+}
+
+// What the document's own block limit would do at the end of the edit, but
+// without walking the dropped blocks by cursor movement, which lays each of
+// them out first.
+void Console::dropBlocksOverLimit()
+{
+    const int excess = document()->blockCount() - MaximumBlocks;
+    if (excess <= 0)
+        return;
+    QTextCursor top(document());
+    top.setPosition(document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    // The block that becomes the first keeps its own block format.
+    const QTextCharFormat kept = top.blockCharFormat();
+    top.removeSelectedText();
+    top.setBlockCharFormat(kept);
 }
 
 void Console::takeColourOfSkippedText()

@@ -59,6 +59,7 @@ private:
     void scheduleFlush();
     void insertColoured(const QString &text, const QColor &colour);
     void takeColourOfSkippedText();
+    void dropBlocksOverLimit();
     void scrollToBottom();
 
     QPalette *m_palette = nullptr;

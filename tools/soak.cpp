@@ -8,6 +8,9 @@
 //
 //   trelvix-soak [SECONDS [RATE_HZ [INTERVAL_SECONDS [PHASES]]]]   (default 60 500 10 all)
 //
+// The Data tab is in front; SOAK_TAB=N puts tab N in front instead, which
+// shows what the read-outs cost.
+//
 // PHASES is a comma-separated list of:
 //   console      the Data tab and the console showing
 //   halted       the console halted
@@ -32,7 +35,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -42,6 +47,7 @@
 #include <QUdpSocket>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -70,6 +76,31 @@ double residentMegabytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0.0;
+}
+
+// CPU seconds of the process's threads by thread name; the window thread is
+// the one named after the program.
+QMap<QString, double> cpuByThreadName()
+{
+    QMap<QString, double> out;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: the state, then fields 4 on; utime and stime are fields 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        out[QString::fromLatin1(line.mid(open + 1, close - open - 1))] +=
+            (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+    }
+    return out;
 }
 
 // Runs f in the thread of the context object and waits for it.
@@ -178,6 +209,7 @@ int main(int argc, char **argv)
 
     // The stand-ins live in their own thread so that their CPU time can be told apart.
     QThread standinThread;
+    standinThread.setObjectName(QStringLiteral("standin"));
     standinThread.start();
     QObject standinContext;
     standinContext.moveToThread(&standinThread);
@@ -199,7 +231,9 @@ int main(int argc, char **argv)
     {
         MainWindow window;
         window.show();
-        window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(4); // Data
+        // The Data tab in front, or the tab that SOAK_TAB names by index.
+        const int tab = qEnvironmentVariableIsSet("SOAK_TAB") ? qEnvironmentVariableIntValue("SOAK_TAB") : 4;
+        window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
         if (!offscreenrun::connectAndRead(window)) {
             std::fprintf(stderr, "the read pass did not end\n");
             runIn(&standinContext, [&] { delete sensor; });
@@ -254,6 +288,7 @@ int main(int argc, char **argv)
             double lastProcess = processAtStart, lastStandin = standinCpu, lastTime = 0.0;
             double rssFirst = 0.0, rssMax = 0.0, rssLast = 0.0, worstStall = 0.0;
             const quint32 samplesAtStart = samples;
+            const QMap<QString, double> threadsAtStart = cpuByThreadName();
             if (during)
                 during();
             for (int tick = 1; tick * interval <= span || (tick == 1 && span < interval); ++tick) {
@@ -278,6 +313,13 @@ int main(int argc, char **argv)
                 lastTime = now;
             }
             const double program = (lastProcess - processAtStart) - (lastStandin - standinAtStart);
+            const QMap<QString, double> threads = cpuByThreadName();
+            out << "threads (CPU s/s):";
+            for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+                if (it.key() != QLatin1String("standin"))
+                    out << "  " << it.key() << ' '
+                        << QString::asprintf("%.3f", (it.value() - threadsAtStart.value(it.key())) / lastTime);
+            out << '\n';
             return QString::asprintf("%-12s program CPU %.3f s/s over %.0f s; RSS first %.1f MB, last %.1f MB, "
                                      "max %.1f MB; worst stall %.1f ms",
                                      qPrintable(name), program / lastTime, lastTime, rssFirst, rssLast, rssMax,
