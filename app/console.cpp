@@ -148,8 +148,8 @@ void Console::flush()
 {
     m_flushTimer.stop();
     if (!m_pending.isEmpty()) {
-        // One edit for the whole batch: the document lays it out and drops
-        // the blocks beyond the limit once, at the end.
+        // One edit for the whole batch: the document lays it out once, at
+        // the end, with the blocks beyond the limit already gone.
         QTextCursor edit(document());
         edit.beginEditBlock();
         if (m_pendingSeparators >= MaximumBlocks) {

@@ -35,6 +35,7 @@ public:
 
     // Lays out the text that waits for the next interval now.
     void flush();
+    // Whether text (or a scroll to the bottom) waits for the next interval.
     bool hasPendingText() const { return m_flushTimer.isActive(); }
     // Clears the text, including what has not been laid out yet.
     void clear();
