@@ -2,7 +2,57 @@
 
 #include <QPalette>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimerEvent>
+
+namespace {
+
+// Where QTextCursor::insertText starts a new block: CR LF counts once, and
+// so does a lone CR, LF, paragraph separator or frame mark. Calls f with the
+// index just past each break, in order, until f returns false.
+template <typename F>
+void forEachBlockBreak(QStringView text, F f)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const bool crlf = ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        if (crlf)
+            ++i;
+        if (crlf || ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xfdd0)
+            || ch == QChar(0xfdd1)) {
+            if (!f(i + 1))
+                return;
+        }
+    }
+}
+
+qsizetype blockBreaks(QStringView text)
+{
+    qsizetype n = 0;
+    forEachBlockBreak(text, [&n](qsizetype) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+// The text after its n-th break (counted from 0).
+QString afterBreak(const QString &text, qsizetype n)
+{
+    qsizetype start = text.size();
+    forEachBlockBreak(text, [&](qsizetype next) {
+        if (n-- > 0)
+            return true;
+        start = next;
+        return false;
+    });
+    return text.mid(start);
+}
+
+} // namespace
 
 Console::Console(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -34,35 +84,151 @@ void Console::displayData(const QByteArray &data, int type, bool autodetecting)
 
     switch (type) {
     case Answer:
-        insertColoured(data, Qt::green);
+        queue(data, Colour::Green);
         break;
     case DeviceError:
         // While autodetecting, probes at a wrong baud rate give only noise.
         if (!autodetecting)
-            insertColoured(data, Qt::red);
+            queue(data, Colour::Red);
         break;
     case OutputData:
     case OutputBinary:
-        insertPlainText(QString::fromUtf8(data));
+        queue(data, Colour::Current);
         break;
     default:
         break;
     }
-    scrollToBottom();
+    scheduleFlush(); // scrolls to the bottom even when nothing was added
 }
 
 void Console::insertText(const QByteArray &data)
 {
-    insertPlainText(QString::fromUtf8(data));
+    queue(data, Colour::Current);
+    scheduleFlush();
+}
+
+void Console::setHalt(bool halt)
+{
+    if (halt && !m_halt && hasPendingText())
+        flush();
+    m_halt = halt;
+}
+
+void Console::queue(const QByteArray &data, Colour colour)
+{
+    QString text = QString::fromUtf8(data);
+    const qsizetype breaks = blockBreaks(text);
+    m_pending.append({std::move(text), colour, breaks});
+    m_pendingSeparators += breaks;
+    // A piece whose last line would be scrolled out by the block limit as
+    // soon as the rest is in is dropped now, so a burst holds no more than
+    // the limit and is never laid out in full.
+    while (!m_pending.isEmpty() && m_pendingSeparators - m_pending.first().separators >= MaximumBlocks) {
+        m_pendingSeparators -= m_pending.first().separators;
+        m_droppedColoured |= m_pending.first().colour != Colour::Current;
+        m_pending.removeFirst();
+    }
+}
+
+void Console::scheduleFlush()
+{
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(FlushIntervalMs, Qt::CoarseTimer, this);
+}
+
+void Console::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_flushTimer.timerId())
+        flush();
+    else
+        QPlainTextEdit::timerEvent(event);
+}
+
+void Console::flush()
+{
+    m_flushTimer.stop();
+    if (!m_pending.isEmpty()) {
+        // One edit for the whole batch: the document lays it out once, at
+        // the end, with the blocks beyond the limit already gone.
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        if (m_pendingSeparators >= MaximumBlocks) {
+            // Nothing shown now would survive the batch: start afresh from
+            // the first line that stays, in the colour the text has there.
+            takeColourOfSkippedText();
+            const QTextCharFormat format = currentCharFormat();
+            edit.select(QTextCursor::Document);
+            edit.removeSelectedText();
+            Piece &first = m_pending.first();
+            first.text = afterBreak(first.text, m_pendingSeparators - MaximumBlocks);
+            setCurrentCharFormat(format);
+        }
+        for (const Piece &piece : std::as_const(m_pending)) {
+            switch (piece.colour) {
+            case Colour::Green:
+                insertColoured(piece.text, Qt::green);
+                break;
+            case Colour::Red:
+                insertColoured(piece.text, Qt::red);
+                break;
+            case Colour::Current:
+                insertPlainText(piece.text);
+                break;
+            }
+        }
+        dropBlocksOverLimit();
+        edit.endEditBlock();
+        m_pending.clear();
+        m_pendingSeparators = 0;
+    }
     scrollToBottom();
 }
 
-void Console::insertColoured(const QByteArray &data, const QColor &colour)
+// What the document's own block limit would do at the end of the edit, but
+// without walking the dropped blocks by cursor movement, which lays each of
+// them out first.
+void Console::dropBlocksOverLimit()
+{
+    const int excess = document()->blockCount() - MaximumBlocks;
+    if (excess <= 0)
+        return;
+    QTextCursor top(document());
+    top.setPosition(document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    // The block that becomes the first keeps its own block format.
+    const QTextCharFormat kept = top.blockCharFormat();
+    top.removeSelectedText();
+    top.setBlockCharFormat(kept);
+}
+
+void Console::takeColourOfSkippedText()
+{
+    if (m_droppedColoured) {
+        QTextCharFormat format = currentCharFormat();
+        format.setForeground(QColor(Qt::yellow));
+        setCurrentCharFormat(format);
+    }
+    m_droppedColoured = false;
+}
+
+void Console::clear()
+{
+    // The text that never showed still leaves its colour behind, as if it
+    // had been shown before the clear.
+    m_flushTimer.stop();
+    for (const Piece &piece : std::as_const(m_pending))
+        m_droppedColoured |= piece.colour != Colour::Current;
+    takeColourOfSkippedText();
+    m_pending.clear();
+    m_pendingSeparators = 0;
+    QPlainTextEdit::clear();
+}
+
+void Console::insertColoured(const QString &text, const QColor &colour)
 {
     QTextCharFormat format = currentCharFormat();
     format.setForeground(colour);
     setCurrentCharFormat(format);
-    insertPlainText(QString::fromUtf8(data));
+    insertPlainText(text);
     format.setForeground(QColor(Qt::yellow));
     setCurrentCharFormat(format);
 }

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void sampleLandsInItsCurve();
     void curveSelection();
     void activation();
+    void replotsOncePerIntervalOnlyChanged();
     void trimAtThreshold_data();
     void trimAtThreshold();
     void longRunStaysBounded();
@@ -309,6 +310,41 @@ void TestCharts::curveSelection()
 
 // Closed, the charts ignore samples; opening and closing clear the
 // acceleration and angle curves, the heave and rate curves keep theirs.
+// Samples redraw their charts together, once per interval however many
+// arrived, and a chart that took no sample (no curve checked) is not redrawn.
+void TestCharts::replotsOncePerIntervalOnlyChanged()
+{
+    auto chart = makeChart(flags({0, 8}));
+    chart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    QTest::qWait(2 * DialogChart::ReplotIntervalMs); // the replots of showing the window
+    QList<std::shared_ptr<QSignalSpy>> replots;
+    for (const char *name : PlotNames)
+        replots << std::make_shared<QSignalSpy>(plot(*chart, name), &QCustomPlot::afterReplot);
+
+    for (int i = 0; i < 5; ++i) {
+        chart->at(1.0 + i * 0.05);
+        chart->RealtimeHeaveDataPlot(sampleOf(i));
+        chart->RealtimeAccDataPlot(sampleOf(i));
+        chart->RealtimeAngDataPlot(sampleOf(i));
+        chart->RealtimeAngRateDataPlot(sampleOf(i));
+    }
+    QVERIFY(chart->hasPendingReplot());
+    QCOMPARE(replots.at(2)->count(), 0);
+    QTRY_VERIFY(!chart->hasPendingReplot());
+    QTest::qWait(2 * DialogChart::ReplotIntervalMs);
+    // linearDataPlot (Ax), linearAccDataPlot (heave), angularDataPlot (roll), angularRateDataPlot (rates)
+    QCOMPARE(replots.at(0)->count(), 1);
+    QCOMPARE(replots.at(1)->count(), 0);
+    QCOMPARE(replots.at(2)->count(), 1);
+    QCOMPARE(replots.at(3)->count(), 0);
+    QCOMPARE(points(plot(*chart, "angularDataPlot"), 0).size(), 5);
+
+    // Nothing new, nothing redrawn.
+    QTest::qWait(3 * DialogChart::ReplotIntervalMs);
+    QCOMPARE(replots.at(2)->count(), 1);
+}
+
 void TestCharts::activation()
 {
     auto chart = makeChart(allCurves(), false);
@@ -724,8 +760,9 @@ void TestCharts::compassPicture()
     QCOMPARE(greenAt(image, QPointF(93 * std::sin(b), -93 * std::cos(b))), arcAtBearing32);
 }
 
-// Shown, the windows paint through their backing store every 200 ms; hidden
-// they do not paint at all.
+// Shown, the windows paint through their backing store when exposed and
+// then, on their 200 ms timer, only when their values changed; hidden they
+// do not paint at all.
 void TestCharts::instrumentWindowsPaintWhileShown()
 {
     CountingMeter meter;
@@ -734,7 +771,11 @@ void TestCharts::instrumentWindowsPaintWhileShown()
 
     meter.show();
     QVERIFY(QTest::qWaitForWindowExposed(&meter));
-    QTRY_VERIFY_WITH_TIMEOUT(meter.renders >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.renders >= 1, 10000);
+    QTest::qWait(300);
+    const int exposed = meter.renders;
+    QTest::qWait(800); // four timer periods with the same angles
+    QCOMPARE(meter.renders, exposed);
 
     const QImage shown = meter.screen()->grabWindow(meter.winId()).toImage();
     QVERIFY(!shown.isNull());
@@ -742,17 +783,24 @@ void TestCharts::instrumentWindowsPaintWhileShown()
     QVERIFY(!groundAt(shown, QPointF(-60, -30)));
     QVERIFY(groundAt(shown, QPointF(-60, 30)));
 
+    // A new angle is drawn by the timer, once.
     meter.mRoll = 90;
+    QTRY_COMPARE_WITH_TIMEOUT(meter.renders, exposed + 1, 10000);
+    QTest::qWait(600);
+    QCOMPARE(meter.renders, exposed + 1);
+    QVERIFY(groundAt(meter.screen()->grabWindow(meter.winId()).toImage(), QPointF(-60, -30)));
+
     meter.resize(300, 300);
-    const int before = meter.renders;
-    QTRY_VERIFY_WITH_TIMEOUT(meter.renders > before + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.renders > exposed + 1, 10000);
     const QImage rolled = meter.screen()->grabWindow(meter.winId()).toImage();
     QCOMPARE(rolled.size(), QSize(300, 300) * meter.devicePixelRatio());
     QVERIFY(groundAt(rolled, QPointF(-60, -30)));
 
     meter.hide();
+    meter.mPitch = 10;
     QTest::qWait(300);
     const int hidden = meter.renders;
+    meter.mRoll = -20;
     QTest::qWait(600);
     QCOMPARE(meter.renders, hidden);
 }

@@ -7,6 +7,7 @@
 // a real interface. Where no namespace can be made they are skipped.
 #include "decode.h"
 #include "ethframes.h"
+#include "isolatednetwork.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -32,35 +33,8 @@
 
 namespace {
 
-bool bringLoopbackUp()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return false;
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP;
-    ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Runs before main(), while this process has a single thread: the namespace
-// of a thread is inherited by the threads and sockets it makes later.
-bool isolateNetwork()
-{
-    if (::unshare(CLONE_NEWNET) != 0 || !bringLoopbackUp())
-        return false;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        if (!iface.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return false;
-    }
-    return true;
-}
-
-const bool g_isolated = isolateNetwork();
+// Runs before main(), while this process has a single thread.
+const bool g_isolated = standin::isolateNetwork();
 
 #define REQUIRE_ISOLATED_NETWORK()                                                                                     \
     do {                                                                                                               \

@@ -385,6 +385,7 @@ private Q_SLOTS:
         console.displayData("bad command error\n", Console::DeviceError, false);
         console.displayData("$PRDID,1,2,3\n", Console::OutputData, false);
         console.displayData("unknown kind\n", 9, false);
+        console.flush();
         QCOMPARE(colourOf("$srn#XJV1"), QColor(Qt::green));
         QCOMPARE(colourOf("bad command error"), QColor(Qt::red));
         QCOMPARE(colourOf("$PRDID"), QColor(Qt::yellow));
@@ -393,12 +394,14 @@ private Q_SLOTS:
 
         for (int i = 0; i < 100; ++i)
             console.displayData(QByteArray("line ") + QByteArray::number(i) + '\n', Console::OutputData, false);
+        console.flush();
         QCOMPARE(console.document()->blockCount(), Console::MaximumBlocks);
         QVERIFY(!console.toPlainText().contains(QStringLiteral("line 36\n")));
         QVERIFY(console.toPlainText().contains(QStringLiteral("line 37\n")));
 
         console.setHalt(true);
         console.displayData("while halted\n", Console::Answer, false);
+        console.flush();
         QVERIFY(!console.toPlainText().contains(QStringLiteral("while halted")));
         console.clear();
         QVERIFY(console.isHalted());

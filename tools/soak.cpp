@@ -1,26 +1,53 @@
 // A soak run of the main window under a fast output stream: the real window
 // and worker thread on the offscreen platform, connected to the stand-in
-// sensor, with the Data tab and the console showing. Prints the program's CPU
-// time per second of stream and its resident memory at fixed intervals, then
-// a summary. The stand-in runs in a thread of its own, and its CPU time is
+// sensor. It runs through window states one after the other and, for each,
+// prints the program's CPU time per second of stream, its resident memory and
+// the worst event-loop stall of the window thread at fixed intervals, then a
+// summary line. The stand-in runs in a thread of its own, and its CPU time is
 // taken out of the program's figure.
 //
-//   trelvix-soak [SECONDS [RATE_HZ [INTERVAL_SECONDS]]]     (default 300 500 10)
+//   trelvix-soak [SECONDS [RATE_HZ [INTERVAL_SECONDS [PHASES]]]]   (default 60 500 10 all)
+//
+// The Data tab is in front; SOAK_TAB=N puts tab N in front instead, which
+// shows what the read-outs cost.
+//
+// PHASES is a comma-separated list of:
+//   console      the Data tab and the console showing
+//   halted       the console halted
+//   charts       console showing, the chart window open with all eleven curves
+//   instruments  as charts, with the heading and attitude windows open too
+//   bursts       everything open, the stream stopped, 4096-byte bursts of
+//                BinaryData frames five times a second
+//   flood        3000 junk datagrams in one second into the Ethernet data
+//                socket, console showing (only inside a network namespace of
+//                the tool's own, so that nothing reaches a real interface)
 #include "common.h"
+#include "console.h"
+#include "dialogchart.h"
+#include "frames.h"
+#include "isolatednetwork.h"
 #include "mainwindow.h"
 #include "offscreenrun.h"
 #include "standinsensor.h"
+#include "standinudp.h"
 #include "worker.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -51,27 +78,138 @@ double residentMegabytes()
     return 0.0;
 }
 
+// CPU seconds of the process's threads by thread name; the window thread is
+// the one named after the program.
+QMap<QString, double> cpuByThreadName()
+{
+    QMap<QString, double> out;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: the state, then fields 4 on; utime and stime are fields 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        out[QString::fromLatin1(line.mid(open + 1, close - open - 1))] +=
+            (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+    }
+    return out;
+}
+
 // Runs f in the thread of the context object and waits for it.
 void runIn(QObject *context, const std::function<void()> &f)
 {
     QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
 }
 
+// The longest time the window thread's event loop went without serving a
+// 10 ms timer, beyond those 10 ms.
+class StallProbe : public QObject
+{
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = qMax(m_worst, now - m_last - PeriodMs * 1000000);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start(PeriodMs);
+    }
+    double takeWorstMs()
+    {
+        const double worst = double(m_worst) / 1e6;
+        m_worst = 0;
+        return worst;
+    }
+
+private:
+    static constexpr int PeriodMs = 10;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Sends 3000 junk datagrams (none a settings answer) within one second.
+class Flooder : public QObject
+{
+public:
+    void start(quint16 port)
+    {
+        m_port = port;
+        m_socket = new QUdpSocket(this);
+        m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0);
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, this, [this] {
+            for (int i = 0; i < PerMillisecond && m_sent < Total; ++i, ++m_sent) {
+                QByteArray junk(int(m_random.bounded(10, 1401)), Qt::Uninitialized);
+                for (char &c : junk)
+                    c = char(m_random.bounded(256));
+                junk[0] = '#'; // never "$TALVEN#ANS#"
+                m_socket->writeDatagram(junk, QHostAddress(QHostAddress::LocalHost), m_port);
+            }
+            if (m_sent >= Total)
+                m_timer->stop();
+        });
+        m_timer->start(1);
+    }
+    int sent() const { return m_sent; }
+
+    static constexpr int Total = 3000;
+
+private:
+    static constexpr int PerMillisecond = 3;
+    QUdpSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+    QRandomGenerator m_random{20261212};
+    quint16 m_port = 0;
+    int m_sent = 0;
+};
+
+struct Phase
+{
+    QString name;
+    bool halted = false;
+    bool charts = false;
+    bool instruments = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool isolated = standin::isolateNetwork();
     QApplication app(argc, argv);
-    const int duration = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int duration = argc > 1 ? std::atoi(argv[1]) : 60;
     const int rate = argc > 2 ? std::atoi(argv[2]) : 500;
     const int interval = argc > 3 ? std::atoi(argv[3]) : 10;
-    if (duration <= 0 || rate <= 0 || interval <= 0) {
-        std::fprintf(stderr, "usage: %s [SECONDS [RATE_HZ [INTERVAL_SECONDS]]]\n", argv[0]);
+    const QStringList known = {QStringLiteral("console"), QStringLiteral("halted"), QStringLiteral("charts"),
+                               QStringLiteral("instruments"), QStringLiteral("bursts"), QStringLiteral("flood")};
+    const QStringList phases = argc > 4 ? QString::fromLocal8Bit(argv[4]).split(QLatin1Char(',')) : known;
+    bool phasesKnown = true;
+    for (const QString &p : phases)
+        phasesKnown = phasesKnown && known.contains(p);
+    if (duration <= 0 || rate <= 0 || interval <= 0 || !phasesKnown) {
+        std::fprintf(stderr, "usage: %s [SECONDS [RATE_HZ [INTERVAL_SECONDS [PHASES]]]]\n  PHASES: %s\n", argv[0],
+                     qPrintable(known.join(QLatin1Char(','))));
         return 2;
     }
 
-    // The stand-in lives in its own thread so that its CPU time can be told apart.
+    // The stand-ins live in their own thread so that their CPU time can be told apart.
     QThread standinThread;
+    standinThread.setObjectName(QStringLiteral("standin"));
     standinThread.start();
     QObject standinContext;
     standinContext.moveToThread(&standinThread);
@@ -90,80 +228,201 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     offscreenrun::prepare(scratch, port);
 
-    int status = 0;
     {
         MainWindow window;
         window.show();
-        window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(4); // Data
+        // The Data tab in front, or the tab that SOAK_TAB names by index.
+        const int tab = qEnvironmentVariableIsSet("SOAK_TAB") ? qEnvironmentVariableIntValue("SOAK_TAB") : 4;
+        window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
         if (!offscreenrun::connectAndRead(window)) {
             std::fprintf(stderr, "the read pass did not end\n");
-            status = 1;
-        } else {
-            QTextStream out(stdout);
-            out << "stream BinaryData at " << rate << " Hz for " << duration << " s; program = process - stand-in\n";
-            out << "time_s  samples  program_cpu_per_s  worker_cpu_per_s  standin_cpu_per_s  rss_MB\n";
+            runIn(&standinContext, [&] { delete sensor; });
+            standinThread.quit();
+            standinThread.wait();
+            return 1;
+        }
+
+        QTextStream out(stdout);
+        StallProbe probe;
+        auto action = [&window](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
+        DialogChart *chart = window.chartDialog();
+        for (QCheckBox *box : chart->findChildren<QCheckBox *>())
+            box->setChecked(true);
+
+        double standinCpu = 0.0;
+        quint32 samples = 0;
+        auto sampleStandin = [&] {
+            runIn(&standinContext, [&] {
+                standinCpu = cpuSeconds(RUSAGE_THREAD);
+                samples = sensor->samplesStreamed();
+            });
+        };
+        auto setWindowState = [&](const Phase &p) {
+            if (window.console()->isHalted() != p.halted)
+                action("actionHaltSerialPort")->trigger();
+            if (p.charts && !chart->activeStatus)
+                action("actionChartViewer")->trigger();
+            if (!p.charts && chart->activeStatus)
+                chart->close();
+            const std::pair<QWindow *, const char *> instruments[] = {
+                {const_cast<eCompass *>(&window.compassWindow()), "actionHeading"},
+                {const_cast<AttitudeMeter *>(&window.attitudeWindow()), "actionAttitudeMeter"}};
+            for (const auto &[w, name] : instruments) {
+                if (p.instruments && !w->isVisible())
+                    action(name)->trigger();
+                if (!p.instruments && w->isVisible())
+                    w->hide();
+            }
+        };
+
+        // Measures the program for span seconds in intervals; returns the summary.
+        auto measure = [&](const QString &name, int span, const std::function<void()> &during) {
+            out << "\n== " << name << " ==\n"
+                << "time_s  samples  program_cpu_per_s  standin_cpu_per_s  rss_MB  worst_stall_ms\n";
             out.flush();
-
-            double workerCpu = 0.0;
-            auto sampleWorker = [&] {
-                QMetaObject::invokeMethod(
-                    window.worker(), [&] { workerCpu = cpuSeconds(RUSAGE_THREAD); }, Qt::BlockingQueuedConnection);
-            };
-            double standinCpu = 0.0;
-            quint32 samples = 0;
-            auto sampleStandin = [&] {
-                runIn(&standinContext, [&] {
-                    standinCpu = cpuSeconds(RUSAGE_THREAD);
-                    samples = sensor->samplesStreamed();
-                });
-            };
-
-            runIn(&standinContext, [&] { sensor->startStream(StandinSensor::Protocol::BinaryData, rate); });
             QElapsedTimer clock;
             clock.start();
-            sampleWorker();
             sampleStandin();
-            const double processAtStart = cpuSeconds(RUSAGE_SELF);
-            const double workerAtStart = workerCpu;
-            const double standinAtStart = standinCpu;
-            double lastProcess = processAtStart, lastWorker = workerCpu, lastStandin = standinCpu;
-            double lastTime = 0.0;
-            double rssFirst = 0.0, rssMax = 0.0, rssLast = 0.0;
-
-            for (int tick = 1; tick * interval <= duration; ++tick) {
-                offscreenrun::pause(int(qMax<qint64>(0, qint64(tick) * interval * 1000 - clock.elapsed())));
-                sampleWorker();
+            probe.takeWorstMs();
+            const double processAtStart = cpuSeconds(RUSAGE_SELF), standinAtStart = standinCpu;
+            double lastProcess = processAtStart, lastStandin = standinCpu, lastTime = 0.0;
+            double rssFirst = 0.0, rssMax = 0.0, rssLast = 0.0, worstStall = 0.0;
+            const quint32 samplesAtStart = samples;
+            const QMap<QString, double> threadsAtStart = cpuByThreadName();
+            if (during)
+                during();
+            for (int tick = 1; tick * interval <= span || (tick == 1 && span < interval); ++tick) {
+                const int end = qMin(tick * interval, span);
+                offscreenrun::pause(int(qMax<qint64>(0, qint64(end) * 1000 - clock.elapsed())));
                 sampleStandin();
                 const double now = clock.elapsed() / 1000.0;
                 const double process = cpuSeconds(RUSAGE_SELF);
-                const double span = now - lastTime;
-                const double program = ((process - lastProcess) - (standinCpu - lastStandin)) / span;
+                const double stall = probe.takeWorstMs();
+                worstStall = qMax(worstStall, stall);
                 rssLast = residentMegabytes();
                 if (tick == 1)
                     rssFirst = rssLast;
                 rssMax = qMax(rssMax, rssLast);
-                out << QString::asprintf("%6.0f  %7u  %17.3f  %16.3f  %17.3f  %6.1f\n", now, samples, program,
-                                         (workerCpu - lastWorker) / span, (standinCpu - lastStandin) / span, rssLast);
+                const double elapsed = now - lastTime;
+                out << QString::asprintf("%6.0f  %7u  %17.3f  %17.3f  %6.1f  %14.1f\n", now, samples - samplesAtStart,
+                                         ((process - lastProcess) - (standinCpu - lastStandin)) / elapsed,
+                                         (standinCpu - lastStandin) / elapsed, rssLast, stall);
                 out.flush();
                 lastProcess = process;
-                lastWorker = workerCpu;
                 lastStandin = standinCpu;
                 lastTime = now;
             }
+            const double program = (lastProcess - processAtStart) - (lastStandin - standinAtStart);
+            const QMap<QString, double> threads = cpuByThreadName();
+            out << "threads (CPU s/s):";
+            for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+                if (it.key() != QLatin1String("standin"))
+                    out << "  " << it.key() << ' '
+                        << QString::asprintf("%.3f", (it.value() - threadsAtStart.value(it.key())) / lastTime);
+            out << '\n';
+            return QString::asprintf("%-12s program CPU %.3f s/s over %.0f s; RSS first %.1f MB, last %.1f MB, "
+                                     "max %.1f MB; worst stall %.1f ms",
+                                     qPrintable(name), program / lastTime, lastTime, rssFirst, rssLast, rssMax,
+                                     worstStall);
+        };
+
+        QStringList summary;
+        const QList<Phase> streamPhases = {{QStringLiteral("console"), false, false, false},
+                                           {QStringLiteral("halted"), true, false, false},
+                                           {QStringLiteral("charts"), false, true, false},
+                                           {QStringLiteral("instruments"), false, true, true}};
+        out << "stream BinaryData at " << rate << " Hz, " << duration
+            << " s per phase; program = process - stand-in thread\n";
+        bool streaming = false;
+        for (const Phase &p : streamPhases) {
+            if (!phases.contains(p.name))
+                continue;
+            setWindowState(p);
+            if (!streaming) {
+                runIn(&standinContext, [&] { sensor->startStream(StandinSensor::Protocol::BinaryData, rate); });
+                streaming = true;
+            }
+            summary << measure(p.name, duration, {});
+        }
+        if (streaming)
             runIn(&standinContext, [&] { sensor->stopStream(); });
 
-            const double programTotal = (lastProcess - processAtStart) - (lastStandin - standinAtStart);
-            out << QString::asprintf("summary: %.0f s of stream, %u samples sent; program CPU %.3f s per second of "
-                                     "stream (worker thread %.3f); RSS first %.1f MB, last %.1f MB, max %.1f MB\n",
-                                     lastTime, samples, programTotal / lastTime,
-                                     (lastWorker - workerAtStart) / lastTime, rssFirst, rssLast, rssMax);
-            out.flush();
+        if (phases.contains(QStringLiteral("bursts"))) {
+            setWindowState({QStringLiteral("bursts"), false, true, true});
+            QByteArray burst;
+            for (int n = 0; burst.size() < 4096; ++n)
+                burst += standin::buildBinaryDataFrame(standin::binaryDataFloats(StandinSensor::motionAt(n / 100.0)));
+            burst.truncate(4096);
+            QTimer bursts;
+            QObject::connect(&bursts, &QTimer::timeout, &standinContext, [&] { sensor->sendRaw(burst); });
+            summary << measure(QStringLiteral("bursts"), duration, [&] { bursts.start(200); });
+            bursts.stop();
         }
+
+        if (phases.contains(QStringLiteral("flood"))) {
+            if (!isolated) {
+                summary << QStringLiteral("flood        skipped: no network namespace of our own (needs unshare -n)");
+            } else {
+                setWindowState({QStringLiteral("flood"), false, false, false});
+                window.closeSerialPort();
+                StandinUdpSensor *udp = nullptr;
+                Flooder *flooder = nullptr;
+                runIn(&standinContext, [&] {
+                    udp = new StandinUdpSensor;
+                    udp->start();
+                    flooder = new Flooder;
+                });
+                const QHostAddress loopback(QHostAddress::LocalHost);
+                QMetaObject::invokeMethod(window.worker(), "EthernetConnectTriggered", Q_ARG(bool, true),
+                                          Q_ARG(QHostAddress, loopback), Q_ARG(QHostAddress, loopback));
+                window.console()->setEnabled(true);
+                quint16 dataPort = 0;
+                const bool up = offscreenrun::waitFor(
+                    [&] {
+                        bool scanning = true;
+                        QMetaObject::invokeMethod(
+                            window.worker(),
+                            [&] {
+                                scanning = window.worker()->isScanning();
+                                dataPort = window.worker()->localDataPort();
+                            },
+                            Qt::BlockingQueuedConnection);
+                        return !scanning;
+                    },
+                    10000);
+                if (!up) {
+                    summary << QStringLiteral("flood        skipped: the Ethernet link did not come up");
+                } else {
+                    offscreenrun::pause(500); // the settings read after the rebind
+                    runIn(&standinContext, [&] { udp->setAnswerRequests(false); });
+                    int shown = 0;
+                    QObject::connect(window.worker(), &Worker::m_consoleDisplayData, &probe,
+                                     [&shown](const QByteArray &, int type, bool) { shown += type == 2; });
+                    summary << measure(QStringLiteral("flood"), qMax(5, qMin(duration, 10)),
+                                       [&] { runIn(&standinContext, [&] { flooder->start(dataPort); }); });
+                    int sent = 0;
+                    runIn(&standinContext, [&] { sent = flooder->sent(); });
+                    summary.last() += QStringLiteral("; %1 datagrams sent, %2 shown").arg(sent).arg(shown);
+                }
+                QMetaObject::invokeMethod(window.worker(), "EthernetConnectTriggered", Q_ARG(bool, false),
+                                          Q_ARG(QHostAddress, QHostAddress(QHostAddress::Any)),
+                                          Q_ARG(QHostAddress, QHostAddress(QHostAddress::LocalHost)));
+                runIn(&standinContext, [&] {
+                    delete flooder;
+                    delete udp;
+                });
+            }
+        }
+
+        out << "\nsummary (" << rate << " Hz BinaryData):\n";
+        for (const QString &line : summary)
+            out << "  " << line << '\n';
+        out.flush();
         window.close();
     }
 
     runIn(&standinContext, [&] { delete sensor; });
     standinThread.quit();
     standinThread.wait();
-    return status;
+    return 0;
 }

@@ -8,6 +8,7 @@
 // writes OUTPUT_PREFIX-charts.png, OUTPUT_PREFIX-attitude.png and
 // OUTPUT_PREFIX-heading.png; THEME is a chart theme number (default 2).
 #include "attitudemeter.h"
+#include "clockedchart.h"
 #include "common.h"
 #include "dialogchart.h"
 #include "ecompass.h"
@@ -22,15 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-class ClockedChart : public DialogChart
-{
-public:
-    qint64 now = 0;
-
-protected:
-    qint64 currentMSecsSinceEpoch() const override { return now; }
-};
 
 void pause(int ms)
 {

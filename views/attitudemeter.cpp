@@ -23,7 +23,7 @@ AttitudeMeter::~AttitudeMeter()
 
 void AttitudeMeter::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == mTimerId)
+    if (event->timerId() == mTimerId && (mRoll != mShownRoll || mPitch != mShownPitch))
         renderLater();
 }
 
@@ -38,6 +38,8 @@ void AttitudeMeter::render(QPainter *p)
         mShapesReady = true;
     }
 
+    mShownRoll = mRoll;
+    mShownPitch = mPitch;
     setupDialFrame(p);
     drawBezel(p, mSize);
 

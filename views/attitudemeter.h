@@ -26,6 +26,10 @@ private:
     void drawHandle(QPainter *painter);
 
     int mTimerId = 0;
+    // The angles of the picture last drawn: the timer repaints only when
+    // they are no longer those written from outside.
+    float mShownRoll = 0.0f;
+    float mShownPitch = 0.0f;
     QRectF mDialRect;
     int mSize = 100;
     float mPitchOffset = 0.0f;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QStyleFactory>
+#include <QTimerEvent>
 
 namespace {
 
@@ -327,7 +328,23 @@ void DialogChart::plotSample(Chart &chart, const OutputDataType &sample)
         plot->xAxis->setRange(t - width, t);
     }
 
-    plot->replot(QCustomPlot::rpRefreshHint);
+    chart.changed = true;
+    if (!m_replotTimer.isActive())
+        m_replotTimer.start(ReplotIntervalMs, Qt::CoarseTimer, this);
+}
+
+void DialogChart::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_replotTimer.timerId()) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    m_replotTimer.stop();
+    for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart}) {
+        if (chart->changed)
+            chart->plot->replot(QCustomPlot::rpRefreshHint);
+        chart->changed = false;
+    }
 }
 
 void DialogChart::updateTheme(ChartTheme theme)

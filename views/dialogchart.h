@@ -5,6 +5,7 @@
 
 #include "common.h"
 
+#include <QBasicTimer>
 #include <QBitArray>
 #include <QColor>
 #include <QDialog>
@@ -38,6 +39,11 @@ public:
     bool activeStatus = false;
     QBitArray DataDisplayFlag;
 
+    // Charts that took samples are redrawn together at most this often, not
+    // once per sample and chart.
+    static constexpr int ReplotIntervalMs = 100;
+    bool hasPendingReplot() const { return m_replotTimer.isActive(); }
+
 public Q_SLOTS:
     void updateTheme(ChartTheme theme);
 
@@ -56,6 +62,7 @@ private Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     // The clock that dates the samples, in milliseconds since the epoch.
     virtual qint64 currentMSecsSinceEpoch() const;
 
@@ -74,6 +81,7 @@ private:
         int curveCount = 0;
         bool doublePrecisionKey = false;
         qint64 startMsSinceEpoch = -1;
+        bool changed = false;
     };
 
     void plotSample(Chart &chart, const OutputDataType &sample);
@@ -101,6 +109,7 @@ private:
     Chart m_angChart;
     Chart m_angRateChart;
     QStyle *m_fusion = nullptr;
+    QBasicTimer m_replotTimer;
 };
 
 #endif // TRELVIX_DIALOGCHART_H

@@ -20,12 +20,13 @@ eCompass::~eCompass()
 
 void eCompass::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == mTimerId)
+    if (event->timerId() == mTimerId && mHeading != mShownHeading)
         renderLater();
 }
 
 void eCompass::render(QPainter *p)
 {
+    mShownHeading = mHeading;
     setupDialFrame(p);
     drawBezel(p, 100);
 
