@@ -181,8 +181,12 @@ MainWindow::MainWindow(QWidget *parent)
     QFont readoutFont(QStringLiteral("Source Code Pro"), 13);
     readoutFont.setWeight(QFont::Medium);
     for (QLabel *label : {ui->labelRoll, ui->labelPitch, ui->labelYaw, ui->labelRollRate, ui->labelPitchRate,
-                          ui->labelYawRate, ui->labelAx, ui->labelAy, ui->labelAz})
+                          ui->labelYawRate, ui->labelAx, ui->labelAy, ui->labelAz}) {
         label->setFont(readoutFont);
+        // The read-outs take a fixed size once they show values; kept at the left
+        // of their box, their text stays where a stretched label shows it.
+        label->parentWidget()->layout()->setAlignment(label, Qt::AlignLeft);
+    }
     ui->lineEditCustomHeader->setMaxLength(8);
     ui->lineEditCustomHeader->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[^0-9\\s][^\\s]*$")), ui->lineEditCustomHeader));

@@ -20,6 +20,17 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
     m_chartDialog->RealtimeAngRateDataPlot(sample);
 }
 
+// A read-out changes with every displayed sample. A label of fixed size takes a new
+// text without asking the whole window to lay itself out again; it only widens,
+// once, for a text longer than any before.
+static void setReadoutText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    const QSize need = label->sizeHint().expandedTo(label->minimumSize());
+    if (need != label->maximumSize())
+        label->setFixedSize(need);
+}
+
 void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg)
 {
     auto present = [dataFlg](int byte, unsigned bit) { return (dataFlg[byte] & bit) != 0; };
@@ -28,15 +39,15 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
     };
 
     ui->lcdNumberHeave->display(present(0, 0x02) ? sample[OutputDataType::Heave] : QStringLiteral("88.88"));
-    ui->labelRoll->setText(text(present(0, 0x80), "Roll  : ", OutputDataType::Roll));
-    ui->labelPitch->setText(text(present(0, 0x40), "Pitch : ", OutputDataType::Pitch));
-    ui->labelYaw->setText(text(present(0, 0x20), "Yaw   : ", OutputDataType::Yaw));
-    ui->labelRollRate->setText(text(present(0, 0x10), "Roll  : ", OutputDataType::RollRate));
-    ui->labelPitchRate->setText(text(present(0, 0x08), "Pitch : ", OutputDataType::PitchRate));
-    ui->labelYawRate->setText(text(present(0, 0x04), "Yaw   : ", OutputDataType::YawRate));
-    ui->labelAx->setText(text(present(1, 0x80), "Ax : ", OutputDataType::AccX));
-    ui->labelAy->setText(text(present(1, 0x40), "Ay : ", OutputDataType::AccY));
-    ui->labelAz->setText(text(present(1, 0x20), "Az : ", OutputDataType::AccZ));
+    setReadoutText(ui->labelRoll, text(present(0, 0x80), "Roll  : ", OutputDataType::Roll));
+    setReadoutText(ui->labelPitch, text(present(0, 0x40), "Pitch : ", OutputDataType::Pitch));
+    setReadoutText(ui->labelYaw, text(present(0, 0x20), "Yaw   : ", OutputDataType::Yaw));
+    setReadoutText(ui->labelRollRate, text(present(0, 0x10), "Roll  : ", OutputDataType::RollRate));
+    setReadoutText(ui->labelPitchRate, text(present(0, 0x08), "Pitch : ", OutputDataType::PitchRate));
+    setReadoutText(ui->labelYawRate, text(present(0, 0x04), "Yaw   : ", OutputDataType::YawRate));
+    setReadoutText(ui->labelAx, text(present(1, 0x80), "Ax : ", OutputDataType::AccX));
+    setReadoutText(ui->labelAy, text(present(1, 0x40), "Ay : ", OutputDataType::AccY));
+    setReadoutText(ui->labelAz, text(present(1, 0x20), "Az : ", OutputDataType::AccZ));
 
     m_compass.mHeading = sample[OutputDataType::Yaw].toDouble();
     m_attitude.mRoll = static_cast<float>(sample[OutputDataType::Roll].toDouble());
@@ -46,15 +57,15 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
 void MainWindow::clearDataDisplay()
 {
     ui->lcdNumberHeave->display(QStringLiteral("88.88"));
-    ui->labelRoll->setText(QStringLiteral("Roll  : NA"));
-    ui->labelRollRate->setText(QStringLiteral("Roll  : NA"));
-    ui->labelPitch->setText(QStringLiteral("Pitch : NA"));
-    ui->labelPitchRate->setText(QStringLiteral("Pitch : NA"));
-    ui->labelYaw->setText(QStringLiteral("Yaw  : NA"));
-    ui->labelYawRate->setText(QStringLiteral("Yaw  : NA"));
-    ui->labelAx->setText(QStringLiteral("Ax : NA"));
-    ui->labelAy->setText(QStringLiteral("Ay : NA"));
-    ui->labelAz->setText(QStringLiteral("Az : NA"));
+    setReadoutText(ui->labelRoll, QStringLiteral("Roll  : NA"));
+    setReadoutText(ui->labelRollRate, QStringLiteral("Roll  : NA"));
+    setReadoutText(ui->labelPitch, QStringLiteral("Pitch : NA"));
+    setReadoutText(ui->labelPitchRate, QStringLiteral("Pitch : NA"));
+    setReadoutText(ui->labelYaw, QStringLiteral("Yaw  : NA"));
+    setReadoutText(ui->labelYawRate, QStringLiteral("Yaw  : NA"));
+    setReadoutText(ui->labelAx, QStringLiteral("Ax : NA"));
+    setReadoutText(ui->labelAy, QStringLiteral("Ay : NA"));
+    setReadoutText(ui->labelAz, QStringLiteral("Az : NA"));
 }
 
 void MainWindow::m_consoleDisplayData(QByteArray data, int type, bool flag)

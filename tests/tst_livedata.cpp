@@ -23,6 +23,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
@@ -310,6 +311,34 @@ private Q_SLOTS:
     // The console under a real link: answers green, device error lines red,
     // output lines yellow, never more than 64 blocks; halt freezes the console
     // and keeps typed commands off the line until it is released.
+    // The read-outs keep a fixed size between samples so that a new value does
+    // not lay out the whole window; a longer value must still show in full,
+    // and the text must stay where it stood.
+    void readoutsShowWholeText()
+    {
+        MainWindow w;
+        w.resize(900, 560);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        unsigned char allFields[4] = {0xFF, 0xE0, 0, 0};
+        QMap<QString, int> leftOf;
+        for (const QString &value : {QStringLiteral("+1.5"), QStringLiteral("-123456.7890123"), QStringLiteral("0")}) {
+            OutputDataType sample;
+            for (int i = 0; i < OutputDataType::Size; ++i)
+                sample[i] = value;
+            w.updateDataDisplay(sample, allFields);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const char *name : readoutNames) {
+                auto *label = child<QLabel>(&w, name);
+                QVERIFY2(label->text().endsWith(value), name);
+                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
+                const int left = label->mapTo(&w, QPoint(0, 0)).x();
+                QCOMPARE(leftOf.value(QLatin1String(name), left), left);
+                leftOf.insert(QLatin1String(name), left);
+            }
+        }
+    }
+
     void consoleLive()
     {
         StandinSensor sensor;
