@@ -206,15 +206,16 @@ Verdict judgeEuler(const QByteArray &buffer, int s)
     return frame(EulerFrameSize);
 }
 
-// 1 when a whole text line (no binary byte up to its CR LF) starts at at,
-// 0 when a binary byte comes first, -1 while that is not known yet.
+// 1 when a whole text line starts at at (an answer, an error or output
+// line: no binary byte and more than a bare CR LF up to its CR LF), 0 when
+// not, -1 while that is not known yet.
 int textLineAt(const QByteArray &buffer, int at)
 {
     for (int i = at; i < buffer.size(); ++i) {
         if (isBinaryByte(buffer.at(i)))
             return 0;
         if (buffer.at(i) == '\n' && i > at && buffer.at(i - 1) == '\r')
-            return 1;
+            return i - at > 2 ? 1 : 0;
     }
     return -1;
 }

@@ -59,7 +59,8 @@ public:
     {
         static const quint32 patterns[] = {0x0D0A2400, 0x240D0A00, 0x0D0A0D0A, 0x00902423,
                                            0x90900D0A, 0xFAFF3200, 0x10241010, 0x24667271};
-        return patterns[below(int(std::size(patterns)))] | quint32(below(256));
+        const quint32 bits = patterns[below(int(std::size(patterns)))] | quint32(below(256));
+        return bits == 0xFAFF320C ? bits ^ 1u : bits;
     }
 
     QByteArray frame()
