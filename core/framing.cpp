@@ -33,6 +33,22 @@ const QByteArray &headerOf(uint32_t value)
     }
 }
 
+int frameSizeOf(uint32_t value)
+{
+    switch (value) {
+    case ProtoBinaryData:
+        return BinaryDataFrameSize;
+    case ProtoEulerL:
+    case ProtoEulerB:
+        return EulerFrameSize;
+    case ProtoEM1000:
+    case ProtoEM3000:
+        return EmFrameSize;
+    default:
+        return FansweepFrameSize;
+    }
+}
+
 // Index of needle lying wholly inside buffer[from, to), or -1.
 int findIn(const QByteArray &buffer, const QByteArray &needle, int from, int to)
 {
@@ -198,12 +214,12 @@ Verdict judgeEuler(const QByteArray &buffer, int s)
     const int inner = findIn(buffer, kEulerHeader, s + 1, s + EulerFrameSize);
     if (inner >= 0)
         return text(inner);
-    if (buffer.size() < s + EulerFrameSize)
-        return hold();
+    // Also before the frame is whole: an answer behind a header that was cut
+    // short does not wait for more bytes.
     Verdict v;
     if (swallowVerdict(buffer, s, s + int(kEulerHeader.size()), s + EulerFrameSize, v))
         return v;
-    return frame(EulerFrameSize);
+    return buffer.size() < s + EulerFrameSize ? hold() : frame(EulerFrameSize);
 }
 
 // 1 when a whole text line starts at at (an answer, an error or output
@@ -249,11 +265,11 @@ int emRun(const QByteArray &buffer, const QByteArray &header, int at, int depth)
 Verdict judgeEm(const QByteArray &buffer, int s, const QByteArray &header)
 {
     // A frame is its 10 bytes; the 2 after it tell whether another follows.
-    if (buffer.size() < s + EmFrameSize + 2)
-        return hold();
     Verdict v;
     if (swallowVerdict(buffer, s, s + int(header.size()), s + EmFrameSize, v))
         return v;
+    if (buffer.size() < s + EmFrameSize + 2)
+        return hold();
     // Header bytes inside the frame are data, unless a frame starts there: it
     // follows a line end, or it starts a run of frames that holds up better
     // than this one's.
@@ -339,7 +355,7 @@ struct Cut
 
 // The frame loop shared by cutReceived, cutFrames and pendingFrameStart. out
 // may be null: then only the positions are worked out.
-Cut cutFramesFrom(const QByteArray &buffer, uint32_t value, bool dropBinary, QList<Piece> *out)
+Cut cutFramesFrom(const QByteArray &buffer, uint32_t value, bool dropBinary, bool quiet, QList<Piece> *out)
 {
     Cut cut;
     if (!isFramedProtocol(value))
@@ -351,7 +367,13 @@ Cut cutFramesFrom(const QByteArray &buffer, uint32_t value, bool dropBinary, QLi
         const int s = findIn(buffer, header, search, int(buffer.size()));
         if (s < 0)
             return cut;
-        const Verdict v = judge(value, buffer, s);
+        Verdict v = judge(value, buffer, s);
+        if (v.kind == Verdict::Hold && quiet) {
+            // Nothing more comes: a whole frame is taken as it stands, a
+            // frame cut short is text.
+            const int size = frameSizeOf(value);
+            v = buffer.size() - s >= size ? frame(size) : text(s + 1);
+        }
         if (v.kind == Verdict::Text) {
             search = v.next;
             continue;
@@ -458,7 +480,7 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
 {
     QList<Piece> pieces;
     const uint32_t framed = mode.frames ? mode.value : uint32_t(ProtoBinaryDataEth);
-    const Cut cut = cutFramesFrom(buffer, framed, mode.dropBinary, &pieces);
+    const Cut cut = cutFramesFrom(buffer, framed, mode.dropBinary, mode.quiet, &pieces);
     const int size = int(buffer.size());
     int keepFrom = cut.consumed;
     int textEnd = size;
@@ -484,14 +506,14 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
 QList<Piece> cutFrames(QByteArray &buffer, uint32_t value)
 {
     QList<Piece> pieces;
-    const Cut cut = cutFramesFrom(buffer, value, false, &pieces);
+    const Cut cut = cutFramesFrom(buffer, value, false, false, &pieces);
     buffer.remove(0, cut.consumed);
     return pieces;
 }
 
 int pendingFrameStart(const QByteArray &buffer, uint32_t value)
 {
-    return cutFramesFrom(buffer, value, false, nullptr).held;
+    return cutFramesFrom(buffer, value, false, false, nullptr).held;
 }
 
 } // namespace framing

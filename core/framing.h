@@ -85,6 +85,7 @@ struct ReceiveMode
     uint32_t value = 0;      // protocol value of the active port's record
     bool frames = false;     // cut binary frames of value (no read pass armed, record valid)
     bool dropBinary = false; // only text lines can be used: binary bytes are let go
+    bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
 };
 
 // Cuts all that can be decided from the front of buffer: frames of

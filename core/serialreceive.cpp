@@ -107,6 +107,19 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 
 void Worker::processNoneAsciiLine(uint8_t port)
 {
+    cutReceiveBuffer(port, false);
+}
+
+void Worker::releaseHeldFrame()
+{
+    // A frame cut short by a device that then fell silent would hold the
+    // answers behind it for good.
+    if (!m_rxBuffer.isEmpty())
+        cutReceiveBuffer(m_activePort, true);
+}
+
+void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
+{
     const OutputProtocolType *record = serialRecord(port);
     const bool usable = record && record->valid;
     framing::ReceiveMode mode;
@@ -116,6 +129,7 @@ void Worker::processNoneAsciiLine(uint8_t port)
     // Binary bytes serve no line unless output lines are decoded as text.
     mode.dropBinary = m_readFlag || m_autoDetect || !usable || record->Format[3] > 239
                       || !framing::isTextProtocol(record->value);
+    mode.quiet = quiet;
 
     const QList<framing::Piece> pieces = framing::cutReceived(m_rxBuffer, mode);
     for (const framing::Piece &piece : pieces) {

@@ -1,6 +1,7 @@
 // Arbitrary bytes through the pure receive framing alone, fast enough for
 // millions of inputs: what it cuts must be what it promises, and reads split
-// anywhere must cut exactly what one read of all the bytes cuts.
+// anywhere must cut exactly what one read of all the bytes cuts, also when the
+// device then falls silent.
 //
 // Input: byte 0 picks the protocol value, byte 1 the read sizes, byte 2 the
 // mode (frames cut, binary bytes let go); the rest is the data.
@@ -86,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     require(pieces == wholePieces);
     require(buffer == whole);
+
+    // Then the device falls silent: a frame still held goes either way.
+    framing::ReceiveMode quiet = mode;
+    quiet.quiet = true;
+    const QList<framing::Piece> last = framing::cutReceived(buffer, quiet);
+    require(last == framing::cutReceived(whole, quiet) && buffer == whole);
+    pieces += last;
 
     for (const framing::Piece &p : pieces) {
         if (p.kind == framing::Piece::Frame) {

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void lineSplitOverReads();
     void cutFrames_data();
     void cutFrames();
+    void cutReceived_data();
+    void cutReceived();
     void frameSplitOverReads_data();
     void frameSplitOverReads();
     void checkByte_data();
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void haltSilencesConsoleOnly();
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
+    void answerBehindCutFrameWhenDeviceFallsSilent();
 
 private:
     // Opens the worker on the stand-in and waits until the read pass is over
@@ -313,6 +316,66 @@ void TestReceivePath::cutFrames()
     QCOMPARE(describe(framing::cutFrames(buffer, value)), pieces);
     QCOMPARE(buffer, rest);
     QCOMPARE(framing::pendingFrameStart(buffer, value), pending);
+}
+
+// The whole cut as the worker runs it: frames and lines, what binary bytes
+// are let go, and what a device that has fallen silent leaves behind.
+void TestReceivePath::cutReceived_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<int>("modeBits"); // 1 frames, 2 dropBinary, 4 quiet
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("rest");
+
+    const QByteArray bd = binaryFrame(1.5f);
+    const QByteArray eu = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
+    const QByteArray em = standin::buildEmFrame(false, 1.5, -1.5, 0.12, 90.0);
+    const QByteArray bin("\x01\x90\xFF", 3);
+
+    QTest::newRow("lines after the last frame")
+        << 18u << 3 << QByteArray(bd + "$a#1\r\nab") << QStringList{frame(bd), line("$a#1\r\n")} << QByteArray("ab");
+    QTest::newRow("answer glued behind frame bytes")
+        << 13u << 3 << QByteArray(em + em.left(6) + "$frq#5\r\n") << QStringList{frame(em), line("$frq#5\r\n")}
+        << QByteArray();
+    QTest::newRow("binary bytes let go, last one kept")
+        << 9u << 3 << QByteArray("x" + bin + "$fr") << QStringList{} << QByteArray("\xFF$fr");
+    QTest::newRow("the start of a header is kept")
+        << 9u << 3 << QByteArray(bin + "\xFA\xFF\x32") << QStringList{} << QByteArray("\xFF\xFA\xFF\x32");
+    QTest::newRow("text protocol keeps every byte")
+        << 3u << 1 << QByteArray(bin + "ab") << QStringList{} << QByteArray(bin + "ab");
+    QTest::newRow("pass armed: frames cut as text")
+        << 18u << 2 << QByteArray(bd + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
+    QTest::newRow("pass armed: whole answer with a dollar in front")
+        << 8u << 2 << QByteArray("$x$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    QTest::newRow("text: whole answer with a dollar in its value")
+        << 3u << 1 << QByteArray("$hdr#$ab1#c\r\n") << QStringList{line("$hdr#$ab1#c\r\n")} << QByteArray();
+    QTest::newRow("BinaryData cut short waits for its length")
+        << 18u << 3 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{}
+        << QByteArray(bd.left(30) + "$frq#1\r\n");
+    QTest::newRow("BinaryData cut short, device silent")
+        << 18u << 7 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
+    QTest::newRow("Euler header in front of an answer, frame not yet whole")
+        << 8u << 3 << QByteArray(eu.left(4) + "$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    QTest::newRow("EM last frame, device silent")
+        << 13u << 7 << QByteArray(em + em) << QStringList{frame(em), frame(em)} << QByteArray();
+}
+
+void TestReceivePath::cutReceived()
+{
+    QFETCH(uint, value);
+    QFETCH(int, modeBits);
+    QFETCH(QByteArray, buffer);
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, rest);
+
+    framing::ReceiveMode mode;
+    mode.value = value;
+    mode.frames = modeBits & 1;
+    mode.dropBinary = modeBits & 2;
+    mode.quiet = modeBits & 4;
+    QCOMPARE(describe(framing::cutReceived(buffer, mode)), pieces);
+    QCOMPARE(buffer, rest);
 }
 
 // Reads that end anywhere in a frame: every frame is cut exactly once and no
@@ -596,6 +659,20 @@ void TestReceivePath::silenceRearmsReadPass()
     m_sensor->sendRaw("$frq#2\r\n");
     QVERIFY(freq.wait(5000));
     QVERIFY(m_worker->readFlag());
+}
+
+// The device restarts in the middle of a frame, answers, then says nothing:
+// the answer must not wait for bytes that never come.
+void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
+{
+    openAfterReadPass();
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    m_sensor->sendRaw(binaryFrame(1.0f).left(30) + "$frq#9\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(freq.size(), 1, 10000);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
+    QCOMPARE(hex.size(), 0);
+    QVERIFY(m_worker->receiveBuffer().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReceivePath)
