@@ -310,6 +310,9 @@ Verdict judgeFansweep(const QByteArray &buffer, int s)
         return hold();
     if (!fansweepAt(buffer, s))
         return text(s + 1); // not a frame start: resynchronise on the next mark
+    // Another frame right behind it: in step with the stream.
+    if (fansweepAt(buffer, s + FansweepFrameSize))
+        return frame(FansweepFrameSize);
     // The data may hold 10 (hex) too: where a frame inside this one starts a
     // run of frames that holds up better, this one is a frame cut short.
     constexpr int Depth = 3;

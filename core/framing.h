@@ -104,8 +104,9 @@ struct ReceiveMode
 //   or that starts a run of frames back to back that holds up better, is the
 //   real start: the bytes before it are text.
 // - Fansweep: 9 bytes ending in 10 (hex); otherwise the search goes on one
-//   byte further. A 10 (hex) inside it that starts a run of frames that
-//   holds up better is the real start.
+//   byte further. Unless another frame follows right behind it, a 10 (hex)
+//   inside it that starts a run of frames that holds up better is the real
+//   start.
 // - Euler and EM candidates whose data hold the start of an answer (read as
 //   the line through them would be) are text, and so are the bytes after
 //   them up to the next frame start.
