@@ -67,15 +67,17 @@ void BM_Cut(benchmark::State &state, Protocol p)
     OutputDataType sample;
     uint8_t dataFlg[4] = {};
     QString header;
-    // A frame that runs up to the next header needs a read before it.
+    // A frame waits for the bytes after it: give it a read in front.
     buffer.append(reads.at(0));
     int r = 1;
+    framing::ReceiveMode mode;
+    mode.value = value;
+    mode.frames = true;
+    mode.dropBinary = !framing::isTextProtocol(value);
     for (auto _ : state) {
         buffer.append(reads.at(r++ & 63));
-        if (framing::isFramedProtocol(value)) {
-            for (const framing::Piece &piece : framing::cutFrames(buffer, value)) {
-                if (piece.kind != framing::Piece::Frame)
-                    continue;
+        for (const framing::Piece &piece : framing::cutReceived(buffer, mode)) {
+            if (piece.kind == framing::Piece::Frame) {
                 if (value == ProtoBinaryData) {
                     const QByteArray rest = piece.bytes.mid(framing::BinaryDataMarkerSize);
                     if (verifyNEMAChecksum(rest, 0))
@@ -83,15 +85,14 @@ void BM_Cut(benchmark::State &state, Protocol p)
                 } else {
                     decodeFrame(uint8_t(value), piece.bytes, false, sample, dataFlg);
                 }
+                continue;
             }
-        }
-        for (const QByteArray &line : framing::cutLines(buffer, framing::pendingFrameStart(buffer, value))) {
-            if (framing::classifyLine(line) != framing::LineKind::Output)
+            if (framing::classifyLine(piece.bytes) != framing::LineKind::Output)
                 continue;
             if (value > LastPredefinedProtocol)
-                decodeCustom(line, format, sample, dataFlg, &header);
+                decodeCustom(piece.bytes, format, sample, dataFlg, &header);
             else
-                decodeFrame(uint8_t(value), line, false, sample, dataFlg);
+                decodeFrame(uint8_t(value), piece.bytes, false, sample, dataFlg);
         }
         benchmark::DoNotOptimize(sample);
     }
@@ -122,7 +123,8 @@ void BM_Worker(benchmark::State &state, Protocol p)
 
 void registerAll()
 {
-    for (Protocol p : {Protocol::BinaryData, Protocol::EM3000, Protocol::TSS1, Protocol::Custom}) {
+    for (Protocol p : {Protocol::BinaryData, Protocol::EulerB, Protocol::EM1000, Protocol::EM3000, Protocol::Fansweep,
+                       Protocol::TSS1, Protocol::Custom}) {
         const std::string name = standin::protocolName(p).toStdString();
         benchmark::RegisterBenchmark(("Cut/" + name).c_str(), BM_Cut, p)->Arg(1)->Arg(16);
         benchmark::RegisterBenchmark(("Worker/" + name).c_str(), BM_Worker, p)->Arg(1)->Arg(16);

@@ -1,6 +1,7 @@
 // Output-protocol decoding: frames and text lines into display texts.
 #include "decode.h"
 
+#include <QByteArrayView>
 #include <QtEndian>
 
 #include <cmath>
@@ -143,10 +144,13 @@ bool decodeTss(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[
         text.remove(0, 1);
     if (text.startsWith('R'))
         text.remove(0, 1);
-    // The status letter glued between heave and roll separates them.
-    for (char flag : {'U', 'H', 'G', 'F'}) {
-        if (text.contains(flag)) {
-            text.replace(flag, ',');
+    // The status letter glued between heave and roll separates them. It is
+    // the first letter after the acceleration field, whose hex digits may
+    // themselves be F; lower case marks the settling modes.
+    const int firstField = text.indexOf(',');
+    for (int i = firstField < 0 ? int(text.size()) : firstField + 1; i < text.size(); ++i) {
+        if (QByteArrayView("UuHhGgFf").contains(text.at(i))) {
+            text[i] = ',';
             break;
         }
     }

@@ -10,13 +10,100 @@ const QByteArray kCrLf("\r\n");
 const QByteArray kEulerHeader("\xFA\xFF\x32\x0C", 4);
 const QByteArray kEm1000Header("\x00\x90", 2);
 const QByteArray kEm3000Header("\x90\x90", 2);
-constexpr char kFansweepMark = 0x10;
+const QByteArray kFansweepMark("\x10", 1);
+
+// The header that starts a frame of value, empty for values without frames.
+const QByteArray &headerOf(uint32_t value)
+{
+    static const QByteArray none;
+    switch (value) {
+    case ProtoBinaryData:
+        return binaryDataMarker();
+    case ProtoEulerL:
+    case ProtoEulerB:
+        return kEulerHeader;
+    case ProtoEM1000:
+        return kEm1000Header;
+    case ProtoEM3000:
+        return kEm3000Header;
+    case ProtoFansweep:
+        return kFansweepMark;
+    default:
+        return none;
+    }
+}
+
+int frameSizeOf(uint32_t value)
+{
+    switch (value) {
+    case ProtoBinaryData:
+        return BinaryDataFrameSize;
+    case ProtoEulerL:
+    case ProtoEulerB:
+        return EulerFrameSize;
+    case ProtoEM1000:
+    case ProtoEM3000:
+        return EmFrameSize;
+    default:
+        return FansweepFrameSize;
+    }
+}
+
+// Index of needle lying wholly inside buffer[from, to), or -1.
+int findIn(const QByteArray &buffer, const QByteArray &needle, int from, int to)
+{
+    to = qMin(to, int(buffer.size()));
+    if (from < 0 || to - from < needle.size())
+        return -1;
+    const qsizetype at = QByteArrayView(buffer.constData(), to).indexOf(needle, from);
+    return int(at);
+}
+
+bool headerAt(const QByteArray &buffer, const QByteArray &header, int at)
+{
+    return at >= 0 && at + header.size() <= buffer.size()
+           && std::equal(header.begin(), header.end(), buffer.constData() + at);
+}
+
+// Whether the text from index at reads as an answer: "$" and a first "#" at
+// offset 4 to 10. The BinaryData marker looks like one but never is.
+bool answerAt(const QByteArray &text, int at)
+{
+    if (text.at(at) != '$' || headerAt(text, binaryDataMarker(), at))
+        return false;
+    const int end = qMin(int(text.size()), at + 11);
+    for (int i = at + 1; i < end; ++i) {
+        if (text.at(i) == '#')
+            return i - at >= 4;
+    }
+    return false;
+}
+
+// The answer at the rightmost "$" of text from which it reads as one, or an
+// empty array.
+QByteArray gluedAnswer(const QByteArray &text)
+{
+    for (qsizetype at = text.lastIndexOf('$'); at >= 0; at = at > 0 ? text.lastIndexOf('$', at - 1) : -1) {
+        if (answerAt(text, int(at)))
+            return text.mid(at);
+    }
+    return {};
+}
+
+int lastBinaryByte(const QByteArray &buffer, int from, int to)
+{
+    for (int i = to - 1; i >= from; --i) {
+        if (isBinaryByte(buffer.at(i)))
+            return i;
+    }
+    return -1;
+}
 
 // Cuts the CR LF lines of buffer[from, to) into out; returns the index just
 // after the last line cut (from when there was none).
-int appendLines(const QByteArray &buffer, int from, int to, QList<QByteArray> &out)
+int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out)
 {
-    // Search only the stretch itself: the lead rule calls this for many short
+    // Search only the stretch itself: the framing calls this for many short
     // stretches of one buffer.
     const QByteArrayView stretch(buffer.constData(), to);
     int pos = from;
@@ -25,92 +112,287 @@ int appendLines(const QByteArray &buffer, int from, int to, QList<QByteArray> &o
         if (cr < 0)
             break;
         const int end = static_cast<int>(cr) + 2;
-        out.append(stripMarkerLead(buffer.mid(pos, end - pos)));
+        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary)});
         pos = end;
     }
     return pos;
 }
 
-// Text in front of a frame: its lines become pieces, the rest is dropped.
-void appendLead(const QByteArray &buffer, int from, int to, QList<Piece> &out)
+struct Verdict
 {
-    if (to <= from)
-        return;
-    QList<QByteArray> lines;
-    appendLines(buffer, from, to, lines);
-    for (QByteArray &line : lines)
-        out.append(Piece{Piece::Line, std::move(line)});
+    enum Kind { Frame, Hold, Text };
+    Kind kind = Hold;
+    int length = 0; // Frame: its size
+    int next = 0;   // Text: where the search for a frame start goes on
+};
+
+Verdict frame(int length)
+{
+    return {Verdict::Frame, length, 0};
 }
 
-void cutBinaryData(const QByteArray &buffer, int &pos, QList<Piece> &out)
+Verdict hold()
 {
-    const QByteArray &marker = binaryDataMarker();
-    int start = buffer.indexOf(marker, pos);
-    if (start < 0 || buffer.size() - pos < BinaryDataFrameSize)
-        return;
-    do {
-        appendLead(buffer, pos, start, out);
-        pos = start;
-        if (buffer.size() - pos < BinaryDataFrameSize)
-            return;
-        out.append(Piece{Piece::Frame, buffer.mid(pos, BinaryDataFrameSize)});
-        pos += BinaryDataFrameSize;
-        start = buffer.indexOf(marker, pos);
-    } while (start >= 0 && buffer.size() - pos >= BinaryDataFrameSize);
+    return {Verdict::Hold, 0, 0};
 }
 
-void cutEuler(const QByteArray &buffer, int &pos, QList<Piece> &out)
+Verdict text(int next)
 {
-    const int start = buffer.indexOf(kEulerHeader, pos);
-    if (start < 0 || buffer.size() - pos < EulerFrameSize)
-        return;
-    appendLead(buffer, pos, start, out);
-    pos = start;
-    // Frames follow each other back to back; the decoder rejects one that
-    // does not begin with the header.
-    while (buffer.size() - pos >= EulerFrameSize) {
-        out.append(Piece{Piece::Frame, buffer.mid(pos, EulerFrameSize)});
-        pos += EulerFrameSize;
-    }
+    return {Verdict::Text, 0, next};
 }
 
-void cutEm(const QByteArray &buffer, int &pos, const QByteArray &header, QList<Piece> &out)
-{
-    if (buffer.size() - pos <= 2)
-        return;
-    int start = buffer.indexOf(header, pos);
-    while (start >= 0) {
-        appendLead(buffer, pos, start, out);
-        pos = start;
-        const int next = buffer.indexOf(header, pos + EmMinFrameSize);
-        if (next < 0)
-            return; // end unknown until the next header arrives
-        out.append(Piece{Piece::Frame, buffer.mid(pos, next - pos)});
-        pos = next;
-        start = next;
-        if (buffer.size() - pos <= 2)
-            return;
-    }
-}
+// Whether a candidate frame swallows the start of an answer: the answer that
+// a line running through the candidate's data would give begins before the
+// candidate's end. Then the header was the start of a frame cut short (or
+// stray bytes), and taking the candidate whole would lose the answer and
+// what follows it. Undecided while such a line has not ended yet.
+enum class Swallow { No, Yes, Undecided };
 
-void cutFansweep(const QByteArray &buffer, int &pos, QList<Piece> &out)
+Swallow swallowsAnswer(const QByteArray &buffer, int dataFrom, int end)
 {
-    int start = buffer.indexOf(kFansweepMark, pos);
-    if (start < 0 || buffer.size() - pos < FansweepFrameSize)
-        return;
-    do {
-        appendLead(buffer, pos, start, out);
-        pos = start;
-        if (buffer.size() - pos < FansweepFrameSize)
-            return;
-        if (buffer.at(pos + FansweepFrameSize - 1) == kFansweepMark) {
-            out.append(Piece{Piece::Frame, buffer.mid(pos, FansweepFrameSize)});
-            pos += FansweepFrameSize;
-        } else {
-            ++pos; // not a frame start: resynchronise on the next mark
+    const int size = int(buffer.size());
+    int pos = dataFrom;
+    while (pos < end) {
+        const int stop = qMin(end, size);
+        const qsizetype crlf = QByteArrayView(buffer).indexOf(kCrLf, pos);
+        const int lineEnd = crlf < 0 ? size : int(crlf) + 2;
+        // An answer is text only: it starts after the last binary byte.
+        const int runFrom = qMax(pos, lastBinaryByte(buffer, pos, qMin(lineEnd, stop)) + 1);
+        const int dollar = findIn(buffer, QByteArray(1, '$'), runFrom, stop);
+        if (dollar >= 0) {
+            if (crlf < 0)
+                return lastBinaryByte(buffer, stop, size) < 0 ? Swallow::Undecided : Swallow::No;
+            const int textFrom = qMax(runFrom, lastBinaryByte(buffer, runFrom, lineEnd) + 1);
+            const QByteArray answer = gluedAnswer(buffer.mid(textFrom, lineEnd - textFrom));
+            if (!answer.isEmpty() && lineEnd - int(answer.size()) < end)
+                return Swallow::Yes;
         }
-        start = buffer.indexOf(kFansweepMark, pos);
-    } while (start >= 0 && buffer.size() - pos >= FansweepFrameSize);
+        if (crlf < 0)
+            return Swallow::No;
+        pos = lineEnd;
+    }
+    return Swallow::No;
+}
+
+// The verdict on a candidate that swallows, or may swallow, an answer.
+bool swallowVerdict(const QByteArray &buffer, int s, int dataFrom, int end, Verdict &v)
+{
+    switch (swallowsAnswer(buffer, dataFrom, end)) {
+    case Swallow::Yes:
+        v = text(s + 1);
+        return true;
+    case Swallow::Undecided:
+        v = hold();
+        return true;
+    case Swallow::No:
+        break;
+    }
+    return false;
+}
+
+Verdict judgeBinaryData(const QByteArray &buffer, int s)
+{
+    const int end = s + BinaryDataFrameSize;
+    // A further marker inside: this one was cut short (a restart, a lost byte).
+    const int inner = findIn(buffer, binaryDataMarker(), s + 1, end);
+    if (inner >= 0)
+        return text(inner);
+    if (buffer.size() < end)
+        return hold();
+    const QByteArray rest = buffer.mid(s + BinaryDataMarkerSize, BinaryDataFrameSize - BinaryDataMarkerSize);
+    uint8_t sum = 0;
+    for (int i = 0; i < rest.size() - 1; ++i)
+        sum ^= static_cast<uint8_t>(rest.at(i));
+    if (sum == static_cast<uint8_t>(rest.back()))
+        return frame(BinaryDataFrameSize);
+    // Not a frame: what follows the marker may be answers, scan it again.
+    return text(s + 1);
+}
+
+Verdict judgeEuler(const QByteArray &buffer, int s)
+{
+    const int inner = findIn(buffer, kEulerHeader, s + 1, s + EulerFrameSize);
+    if (inner >= 0)
+        return text(inner);
+    // Also before the frame is whole: an answer behind a header that was cut
+    // short does not wait for more bytes.
+    Verdict v;
+    if (swallowVerdict(buffer, s, s + int(kEulerHeader.size()), s + EulerFrameSize, v))
+        return v;
+    return buffer.size() < s + EulerFrameSize ? hold() : frame(EulerFrameSize);
+}
+
+// 1 when a whole text line starts at at (an answer, an error or output
+// line: no binary byte and more than a bare CR LF up to its CR LF), 0 when
+// not, -1 while that is not known yet.
+int textLineAt(const QByteArray &buffer, int at)
+{
+    for (int i = at; i < buffer.size(); ++i) {
+        if (isBinaryByte(buffer.at(i)))
+            return 0;
+        if (buffer.at(i) == '\n' && i > at && buffer.at(i - 1) == '\r')
+            return i - at > 2 ? 1 : 0;
+    }
+    return -1;
+}
+
+// How well a run of frames back to back from at holds up: twice the number
+// of frames (up to depth), plus one when the run ends where a text line
+// begins or reaches depth, rather than in bytes that start nothing. -1 while
+// the bytes for that are not all in.
+template<typename IsFrameAt>
+int runScore(const QByteArray &buffer, int at, int frameSize, int depth, IsFrameAt isFrameAt)
+{
+    for (int n = 0; n < depth; ++n, at += frameSize) {
+        const int verdict = isFrameAt(at);
+        if (verdict < 0)
+            return -1;
+        if (verdict == 0) {
+            const int line = textLineAt(buffer, at);
+            return line < 0 ? -1 : 2 * n + line;
+        }
+    }
+    return 2 * depth + 1;
+}
+
+int emRun(const QByteArray &buffer, const QByteArray &header, int at, int depth)
+{
+    return runScore(buffer, at, EmFrameSize, depth, [&](int p) {
+        return p + int(header.size()) > buffer.size() ? -1 : int(headerAt(buffer, header, p));
+    });
+}
+
+Verdict judgeEm(const QByteArray &buffer, int s, const QByteArray &header)
+{
+    // A frame is its 10 bytes; the 2 after it tell whether another follows.
+    Verdict v;
+    if (swallowVerdict(buffer, s, s + int(header.size()), s + EmFrameSize, v))
+        return v;
+    if (buffer.size() < s + EmFrameSize + 2)
+        return hold();
+    // Header bytes inside the frame are data, unless a frame starts there: it
+    // follows a line end, or it starts a run of frames that holds up better
+    // than this one's.
+    constexpr int Depth = 5;
+    int own = -2;
+    for (int h = s + 1; h < s + EmFrameSize; ++h) {
+        if (!headerAt(buffer, header, h))
+            continue;
+        if (h - 2 >= s && buffer.at(h - 2) == '\r' && buffer.at(h - 1) == '\n')
+            return text(h);
+        if (own == -2)
+            own = emRun(buffer, header, s, Depth);
+        const int inner = emRun(buffer, header, h, Depth);
+        if (inner < 0 || own < 0)
+            return hold();
+        if (inner > own)
+            return text(h);
+    }
+    return frame(EmFrameSize);
+}
+
+bool fansweepAt(const QByteArray &buffer, int at)
+{
+    return at + FansweepFrameSize <= buffer.size() && buffer.at(at) == kFansweepMark.at(0)
+           && buffer.at(at + FansweepFrameSize - 1) == kFansweepMark.at(0);
+}
+
+int fansweepRun(const QByteArray &buffer, int at, int depth)
+{
+    return runScore(buffer, at, FansweepFrameSize, depth, [&](int p) {
+        return p + FansweepFrameSize > buffer.size() ? -1 : int(fansweepAt(buffer, p));
+    });
+}
+
+Verdict judgeFansweep(const QByteArray &buffer, int s)
+{
+    if (buffer.size() < s + FansweepFrameSize)
+        return hold();
+    if (!fansweepAt(buffer, s))
+        return text(s + 1); // not a frame start: resynchronise on the next mark
+    // Another frame right behind it: in step with the stream.
+    if (fansweepAt(buffer, s + FansweepFrameSize))
+        return frame(FansweepFrameSize);
+    // The data may hold 10 (hex) too: where a frame inside this one starts a
+    // run of frames that holds up better, this one is a frame cut short.
+    constexpr int Depth = 3;
+    int own = -2;
+    for (int h = s + 1; h < s + FansweepFrameSize; ++h) {
+        if (buffer.at(h) != kFansweepMark.at(0))
+            continue;
+        const int inner = fansweepRun(buffer, h, Depth);
+        if (inner == 0 || inner == 1)
+            continue;
+        if (own == -2)
+            own = fansweepRun(buffer, s, Depth);
+        if (inner < 0 || own < 0)
+            return hold();
+        if (inner > own)
+            return text(h);
+    }
+    return frame(FansweepFrameSize);
+}
+
+Verdict judge(uint32_t value, const QByteArray &buffer, int s)
+{
+    switch (value) {
+    case ProtoBinaryData:
+        return judgeBinaryData(buffer, s);
+    case ProtoEulerL:
+    case ProtoEulerB:
+        return judgeEuler(buffer, s);
+    case ProtoEM1000:
+        return judgeEm(buffer, s, kEm1000Header);
+    case ProtoEM3000:
+        return judgeEm(buffer, s, kEm3000Header);
+    default:
+        return judgeFansweep(buffer, s);
+    }
+}
+
+struct Cut
+{
+    int consumed = 0; // bytes to remove from the front
+    int held = -1;    // index of the frame held back, or -1
+};
+
+// The frame loop shared by cutReceived, cutFrames and pendingFrameStart. out
+// may be null: then only the positions are worked out.
+Cut cutFramesFrom(const QByteArray &buffer, uint32_t value, bool dropBinary, bool quiet, QList<Piece> *out)
+{
+    Cut cut;
+    if (!isFramedProtocol(value))
+        return cut;
+    const QByteArray &header = headerOf(value);
+    QList<Piece> scratch;
+    int search = 0;
+    for (;;) {
+        const int s = findIn(buffer, header, search, int(buffer.size()));
+        if (s < 0)
+            return cut;
+        Verdict v = judge(value, buffer, s);
+        if (v.kind == Verdict::Hold && quiet) {
+            // Nothing more comes: a whole frame is taken as it stands, a
+            // frame cut short is text.
+            const int size = frameSizeOf(value);
+            v = buffer.size() - s >= size ? frame(size) : text(s + 1);
+        }
+        if (v.kind == Verdict::Text) {
+            search = v.next;
+            continue;
+        }
+        const int lineEnd = appendLines(buffer, cut.consumed, s, dropBinary, out ? *out : scratch);
+        if (v.kind == Verdict::Hold) {
+            // Keep the start of a line in front of it: should the frame turn
+            // out to be text, the line goes on through it.
+            cut.consumed = lineEnd;
+            cut.held = s;
+            return cut;
+        }
+        if (out)
+            out->append(Piece{Piece::Frame, buffer.mid(s, v.length)});
+        cut.consumed = search = s + v.length;
+    }
 }
 
 } // namespace
@@ -135,82 +417,106 @@ LineKind classifyLine(const QByteArray &line)
 
 bool isFramedProtocol(uint32_t value)
 {
+    return !headerOf(value).isEmpty();
+}
+
+bool isTextProtocol(uint32_t value)
+{
     switch (value) {
-    case ProtoEulerL:
-    case ProtoEulerB:
-    case ProtoEM1000:
-    case ProtoEM3000:
-    case ProtoBinaryData:
-    case ProtoFansweep:
+    case ProtoRawData:
+    case ProtoTSS1:
+    case ProtoUPX:
+    case ProtoTSS3:
+    case ProtoTOG:
+    case ProtoISH:
+    case ProtoPRDID:
+    case ProtoRawDataFull:
+    case ProtoPSXN10:
         return true;
     default:
-        return false;
+        return value > ProtoFansweep; // Custom layouts
     }
 }
 
-QByteArray stripMarkerLead(const QByteArray &line)
+bool isBinaryByte(char c)
 {
-    if (!line.startsWith(binaryDataMarker()))
-        return line;
-    const QByteArray rest = line.mid(BinaryDataMarkerSize);
-    const int dollar = rest.lastIndexOf('$');
-    return dollar > 0 ? rest.mid(dollar) : rest;
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u >= 0x7F;
+}
+
+QByteArray recoverLine(const QByteArray &line, bool dropBinary)
+{
+    QByteArray text = line;
+    if (dropBinary) {
+        const int last = lastBinaryByte(line, 0, int(line.size()));
+        if (last >= 0)
+            text = line.mid(last + 1);
+    }
+    if (text.startsWith(binaryDataMarker())) {
+        const QByteArray rest = text.mid(BinaryDataMarkerSize);
+        const QByteArray answer = gluedAnswer(rest);
+        if (!answer.isEmpty())
+            return answer;
+        const int dollar = rest.lastIndexOf('$');
+        return dollar > 0 ? rest.mid(dollar) : rest;
+    }
+    if (!dropBinary && classifyLine(text) == LineKind::Answer)
+        return text;
+    const QByteArray answer = gluedAnswer(text);
+    return answer.isEmpty() ? text : answer;
 }
 
 QList<QByteArray> cutLines(QByteArray &buffer, int limit)
 {
-    QList<QByteArray> lines;
-    const int to = (limit < 0 || limit > buffer.size()) ? buffer.size() : limit;
-    const int consumed = appendLines(buffer, 0, to, lines);
+    QList<Piece> pieces;
+    const int to = (limit < 0 || limit > buffer.size()) ? int(buffer.size()) : limit;
+    const int consumed = appendLines(buffer, 0, to, false, pieces);
     buffer.remove(0, consumed);
+    QList<QByteArray> lines;
+    lines.reserve(pieces.size());
+    for (Piece &p : pieces)
+        lines.append(std::move(p.bytes));
     return lines;
+}
+
+QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
+{
+    QList<Piece> pieces;
+    const uint32_t framed = mode.frames ? mode.value : uint32_t(ProtoBinaryDataEth);
+    const Cut cut = cutFramesFrom(buffer, framed, mode.dropBinary, mode.quiet, &pieces);
+    const int size = int(buffer.size());
+    int keepFrom = cut.consumed;
+    int textEnd = size;
+    if (cut.held >= 0) {
+        textEnd = cut.held;
+    } else {
+        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces);
+    }
+    if (mode.dropBinary) {
+        // Bytes before the last binary byte can serve no line: let them go,
+        // keeping that byte so the line still shows it lost its start. The
+        // last bytes may be the start of a header.
+        const int headerTail = mode.frames ? qMax(0, int(headerOf(mode.value).size()) - 1) : 0;
+        const int scanEnd = cut.held >= 0 ? textEnd : qMax(keepFrom, textEnd - headerTail);
+        const int last = lastBinaryByte(buffer, keepFrom, scanEnd);
+        if (last > keepFrom)
+            keepFrom = last;
+    }
+    buffer.remove(0, keepFrom);
+    return pieces;
 }
 
 QList<Piece> cutFrames(QByteArray &buffer, uint32_t value)
 {
     QList<Piece> pieces;
-    int pos = 0;
-    switch (value) {
-    case ProtoBinaryData:
-        cutBinaryData(buffer, pos, pieces);
-        break;
-    case ProtoEulerL:
-    case ProtoEulerB:
-        cutEuler(buffer, pos, pieces);
-        break;
-    case ProtoEM1000:
-        cutEm(buffer, pos, kEm1000Header, pieces);
-        break;
-    case ProtoEM3000:
-        cutEm(buffer, pos, kEm3000Header, pieces);
-        break;
-    case ProtoFansweep:
-        cutFansweep(buffer, pos, pieces);
-        break;
-    default:
-        break;
-    }
-    buffer.remove(0, pos);
+    const Cut cut = cutFramesFrom(buffer, value, false, false, &pieces);
+    buffer.remove(0, cut.consumed);
     return pieces;
 }
 
 int pendingFrameStart(const QByteArray &buffer, uint32_t value)
 {
-    switch (value) {
-    case ProtoBinaryData:
-        return buffer.indexOf(binaryDataMarker());
-    case ProtoEulerL:
-    case ProtoEulerB:
-        return buffer.indexOf(kEulerHeader);
-    case ProtoEM1000:
-        return buffer.indexOf(kEm1000Header);
-    case ProtoEM3000:
-        return buffer.indexOf(kEm3000Header);
-    case ProtoFansweep:
-        return buffer.indexOf(kFansweepMark);
-    default:
-        return -1;
-    }
+    return cutFramesFrom(buffer, value, false, false, nullptr).held;
 }
 
 } // namespace framing

@@ -21,8 +21,10 @@ constexpr int BinaryDataMarkerSize = 10;
 constexpr int BinaryDataFrameSize = 83;
 constexpr int EulerFrameSize = 17;
 constexpr int FansweepFrameSize = 9;
-// Two header bytes and four 16-bit values: the shortest frame the EM decoder takes.
-constexpr int EmMinFrameSize = 10;
+// Two header bytes and four 16-bit values.
+constexpr int EmFrameSize = 10;
+// The shortest frame the EM decoder takes.
+constexpr int EmMinFrameSize = EmFrameSize;
 
 
 const QByteArray &binaryDataMarker();
@@ -37,20 +39,37 @@ enum class LineKind {
 // Sorts one cut line (CR LF included); the first rule that holds decides.
 LineKind classifyLine(const QByteArray &line);
 
-// True for the values whose frames cutFrames() knows how to find.
+// True for the values whose frames the binary framing knows how to find.
 bool isFramedProtocol(uint32_t value);
 
-// A line that begins with the BinaryData marker is the tail of a frame that
-// was cut as text: drop the marker and everything before the last "$".
-QByteArray stripMarkerLead(const QByteArray &line);
+// True for the values whose samples arrive as text lines (Custom layouts
+// included). Lines of any other value carry no sample on the serial link.
+bool isTextProtocol(uint32_t value);
 
-// Cuts every complete CR LF line (CR LF included, marker rule applied) from the
+// A byte that no answer, error line or text output line holds.
+bool isBinaryByte(char c);
+
+// What the dispatcher gets for one cut line (CR LF included):
+// - a line that begins with the BinaryData marker is the tail of a frame cut
+//   as text: the marker is dropped, then an answer in the rest is taken from
+//   its own "$", else everything before the last "$" is dropped;
+// - a line that is an answer as a whole stays as it is;
+// - otherwise an answer glued behind other bytes (a frame, the rest of one,
+//   stray bytes) is taken from its own "$": the rightmost "$" from which the
+//   line reads as an answer.
+// With dropBinary (the stream is binary), the bytes up to the line's last
+// binary byte are dropped first, and the answer that begins rightmost wins
+// even over a line that reads as an answer as a whole: frame bytes in front
+// of an answer may end in text of their own.
+QByteArray recoverLine(const QByteArray &line, bool dropBinary = false);
+
+// Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
 // front of buffer. With limit >= 0 only lines whose CR LF lies wholly before
 // index limit are cut. Bytes after the last cut line stay in buffer.
 QList<QByteArray> cutLines(QByteArray &buffer, int limit = -1);
 
-// One piece cut from the front of the buffer by the binary framing, in stream
-// order: a CR LF line found before a frame, or a whole frame.
+// One piece cut from the front of the buffer, in stream order: a line (as
+// recoverLine makes it) or a whole binary frame.
 struct Piece
 {
     enum Kind { Line, Frame };
@@ -60,20 +79,48 @@ struct Piece
     bool operator==(const Piece &other) const { return kind == other.kind && bytes == other.bytes; }
 };
 
-// Cuts the frames of protocol value from the front of buffer. Text in front of
-// a frame becomes Line pieces; its bytes after the last CR LF are dropped.
-// Frames that are not yet complete stay in buffer. Values that are not framed
-// protocols cut nothing.
+// How the receive path treats the stream at the moment.
+struct ReceiveMode
+{
+    uint32_t value = 0;      // protocol value of the active port's record
+    bool frames = false;     // cut binary frames of value (no read pass armed, record valid)
+    bool dropBinary = false; // only text lines can be used: binary bytes are let go
+    bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
+};
+
+// Cuts all that can be decided from the front of buffer: frames of
+// mode.value and the lines between them, then the lines after the last
+// frame. What stays in buffer is a frame still incomplete, or the start of a
+// line whose CR LF has not arrived (with dropBinary, from its last binary
+// byte on).
 //
-// EM1000/EM3000 frames carry no length: a frame runs up to the next header.
-// The next header is searched from EmMinFrameSize bytes into the frame, so
-// header bytes inside the data of a frame do not split it, and the last frame
-// stays in buffer until the header after it has arrived.
+// A frame candidate starts at a header and is judged by its own bytes:
+// - BinaryData: 83 bytes whose check byte matches. A candidate holding a
+//   further marker, or whose check byte fails, is text: the bytes after its
+//   marker are scanned again.
+// - EulerL/EulerB: 17 bytes, cut short where a further header stands.
+// - EM1000/EM3000: 10 bytes, decided once the 2 bytes after it are in. Where
+//   its data hold the header bytes, a header inside it that follows a CR LF,
+//   or that starts a run of frames back to back that holds up better, is the
+//   real start: the bytes before it are text.
+// - Fansweep: 9 bytes ending in 10 (hex); otherwise the search goes on one
+//   byte further. Unless another frame follows right behind it, a 10 (hex)
+//   inside it that starts a run of frames that holds up better is the real
+//   start.
+// - Euler and EM candidates whose data hold the start of an answer (read as
+//   the line through them would be) are text, and so are the bytes after
+//   them up to the next frame start.
+// Text in front of a frame becomes lines; its bytes after the last CR LF are
+// dropped.
+QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode);
+
+// The frame part of cutReceived alone: frames of value and the lines in
+// front of them. Text after the last frame stays in buffer.
 QList<Piece> cutFrames(QByteArray &buffer, uint32_t value);
 
-// Index of the first possible start of a frame of protocol value in buffer,
-// or -1. Line cutting must stop there while binary framing is on: the CR LF
-// pairs inside an incomplete frame are data, not line ends.
+// Index of the frame start that the framing holds back until more bytes
+// arrive, or -1. Lines must not be cut beyond it: the CR LF pairs inside an
+// incomplete frame are data, not line ends.
 int pendingFrameStart(const QByteArray &buffer, uint32_t value);
 
 } // namespace framing

@@ -53,6 +53,10 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
     }
     m_serialWatchdog = 0;
 
+    processNoneAsciiLine(port);
+
+    // Counted on what is left: a read larger than the limit is no overflow
+    // when its frames and lines have all been cut.
     if (m_rxBuffer.size() > framing::RxBufferLimit) {
         Q_EMIT showStatusMessage(QStringLiteral("Rx Buffer Overflow"));
         m_rxBuffer.clear();
@@ -60,21 +64,6 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
             rearmReadPass();
         Q_EMIT enableAllButtons(false);
     }
-
-    // While the pass runs the whole stream is text.
-    int lineLimit = -1;
-    if (!m_readFlag) {
-        processNoneAsciiLine(port);
-        // An incomplete frame may hold CR LF pairs of its own: leave it whole
-        // for the next read instead of cutting it like text.
-        const OutputProtocolType *record = serialRecord(port);
-        if (record && record->valid)
-            lineLimit = framing::pendingFrameStart(m_rxBuffer, record->value);
-    }
-
-    const QList<QByteArray> lines = framing::cutLines(m_rxBuffer, lineLimit);
-    for (const QByteArray &line : lines)
-        processAsciiLine(line, port);
 
     writeDataLog(bytes);
 }
@@ -121,16 +110,36 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 
 void Worker::processNoneAsciiLine(uint8_t port)
 {
+    cutReceiveBuffer(port, false);
+}
+
+void Worker::releaseHeldFrame()
+{
+    // A frame cut short by a device that then fell silent would hold the
+    // answers behind it for good.
+    if (!m_rxBuffer.isEmpty())
+        cutReceiveBuffer(m_activePort, true);
+}
+
+void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
+{
     const OutputProtocolType *record = serialRecord(port);
-    if (!record || !record->valid)
-        return;
-    const uint32_t value = record->value;
-    const QList<framing::Piece> pieces = framing::cutFrames(m_rxBuffer, value);
+    const bool usable = record && record->valid;
+    framing::ReceiveMode mode;
+    mode.value = usable ? record->value : 0;
+    // While the pass runs the whole stream is text.
+    mode.frames = usable && !m_readFlag;
+    // Binary bytes serve no line unless output lines are decoded as text.
+    mode.dropBinary = m_readFlag || m_autoDetect || !usable || record->Format[3] > 239
+                      || !framing::isTextProtocol(record->value);
+    mode.quiet = quiet;
+
+    const QList<framing::Piece> pieces = framing::cutReceived(m_rxBuffer, mode);
     for (const framing::Piece &piece : pieces) {
         if (piece.kind == framing::Piece::Line)
             processAsciiLine(piece.bytes, port);
         else
-            handleFrame(value, piece.bytes, port);
+            handleFrame(mode.value, piece.bytes, port);
     }
 }
 

@@ -75,7 +75,9 @@ void Worker::timerEvent(QTimerEvent *event)
                 Q_EMIT signalReadUserSettingsDone();
             }
         }
-        ++m_serialWatchdog;
+        // Half a second without a byte: nothing completes a held frame.
+        if (++m_serialWatchdog == 10)
+            releaseHeldFrame();
     }
 
     udpTimerTask();

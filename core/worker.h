@@ -177,6 +177,8 @@ private:
     bool baudChangeStep();
     void emitSampleIfAllowed(uint8_t port);
     void handleFrame(uint32_t value, const QByteArray &frame, uint8_t port);
+    void cutReceiveBuffer(uint8_t port, bool quiet);
+    void releaseHeldFrame();
     const OutputProtocolType *serialRecord(uint8_t port) const;
     bool applyAnswer(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();

@@ -75,6 +75,28 @@ void checkFraming(QByteArray buffer, uint32_t value)
         require(line.endsWith("\r\n"));
 }
 
+// The whole cut as the worker runs it, in every mode: frames only while
+// frames are on, lines free of binary bytes while those are let go.
+void checkReceived(const QByteArray &payload, uint32_t value)
+{
+    for (int m = 0; m < 4; ++m) {
+        framing::ReceiveMode mode;
+        mode.value = value;
+        mode.frames = m & 1;
+        mode.dropBinary = m & 2;
+        QByteArray buffer = payload;
+        for (const framing::Piece &p : framing::cutReceived(buffer, mode)) {
+            require(p.kind == framing::Piece::Line || (mode.frames && framing::isFramedProtocol(value)));
+            if (p.kind == framing::Piece::Frame)
+                continue;
+            require(p.bytes.endsWith("\r\n"));
+            for (char c : p.bytes)
+                require(!mode.dropBinary || !framing::isBinaryByte(c));
+        }
+        require(buffer.size() <= payload.size());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -91,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t port = select & 0x3;
     const uint32_t value = kValues[(select >> 2) % std::size(kValues)];
     checkFraming(payload, value);
+    checkReceived(payload, value);
 
     Worker worker;
     const uint8_t word[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
@@ -111,6 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         return 0;
     }
+
+    // Every answer handed on is a run of bytes the device sent, as it sent them.
+    QObject::connect(&worker, &Worker::m_consoleDisplayData, &worker, [&payload](const QByteArray &line, int type) {
+        require(type != 1 || payload.contains(line));
+    });
 
     // Reads of 1 to 64 bytes in a pattern set by byte 1; 0 reads everything at once.
     qsizetype pos = 0;

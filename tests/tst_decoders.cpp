@@ -182,6 +182,20 @@ void TestDecoders::decoding_data()
     QTest::newRow("TSS3 with R and H") << 5 << QByteArray() << QByteArray(":R0FFE3  0150H 0250 -0025\r\n") << false
                                        << Fields{{11, "+1.500"}, {0, "+02.50"}, {1, "-00.25"}}
                                        << bytes({0xC2, 0, 0, 0}) << QString();
+    // The status letter is the one after heave; an F among the hex digits of
+    // the acceleration field is no separator, and settling modes are lower case.
+    QTest::newRow("TSS1 status F, hex field with F") << 3 << QByteArray() << QByteArray(":0FFFE3 -0012F-0150 0025\r\n")
+                                                     << false << Fields{{11, "-0.120"}, {0, "-01.50"}, {1, "+00.25"}}
+                                                     << bytes({0xC2, 0, 0, 0}) << QString();
+    QTest::newRow("TSS3 status f, blank signs") << 5 << QByteArray() << QByteArray(":00FF0F  0150f 0250  0025\r\n")
+                                                << false << Fields{{11, "+1.500"}, {0, "+02.50"}, {1, "+00.25"}}
+                                                << bytes({0xC2, 0, 0, 0}) << QString();
+    QTest::newRow("TSS1 status u") << 3 << QByteArray() << QByteArray(":00FFE3 -0012u-0150 0025\r\n") << false
+                                   << Fields{{11, "-0.120"}, {0, "-01.50"}, {1, "+00.25"}} << bytes({0xC2, 0, 0, 0})
+                                   << QString();
+    QTest::newRow("TSS1 status g, H in no field") << 3 << QByteArray() << QByteArray(":FF00E3 0012g-0150 -0025\r\n")
+                                                  << false << Fields{{11, "+0.120"}, {0, "-01.50"}, {1, "-00.25"}}
+                                                  << bytes({0xC2, 0, 0, 0}) << QString();
     QTest::newRow("TSS field not a number") << 3 << QByteArray() << QByteArray(":00FFE3 -00x2U-0150 0025") << false
                                             << Fields{{11, "+0.000"}, {0, "-01.50"}, {1, "+00.25"}}
                                             << bytes({0xC2, 0, 0, 0}) << QString();

@@ -1,6 +1,7 @@
 // A whole read-all-settings pass against the stand-in sensor over a
 // pseudo-terminal: every get command goes out once, in order, and every
 // answer reaches the signals that carry it to the window.
+#include "frames.h"
 #include "standinsensor.h"
 #include "worker.h"
 #include "wiretables.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(StandinSensor::AnswerMode)
+Q_DECLARE_METATYPE(standin::Protocol)
 
 class TestReadPass : public QObject
 {
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void wholePass();
     void passRepeatsUntilIdentityKnown_data();
     void passRepeatsUntilIdentityKnown();
+    void passEndsWhileSensorStreams_data();
+    void passEndsWhileSensorStreams();
 
 private:
     StandinSensor *m_sensor = nullptr;
@@ -223,6 +227,64 @@ void TestReadPass::passRepeatsUntilIdentityKnown()
     QVERIFY(!m_worker->readFlag());
     QVERIFY(!m_worker->factorySettings().serialId.isEmpty());
     QVERIFY(!m_worker->factorySettings().partNr.isEmpty());
+}
+
+void TestReadPass::passEndsWhileSensorStreams_data()
+{
+    QTest::addColumn<standin::Protocol>("protocol");
+    using standin::Protocol;
+    for (Protocol p : {Protocol::BinaryData, Protocol::EulerL, Protocol::EulerB, Protocol::EM1000, Protocol::EM3000,
+                       Protocol::Fansweep})
+        QTest::newRow(standin::protocolName(p).constData()) << p;
+}
+
+// A sensor that streams while it answers: during the pass the stream is cut
+// as text, so each answer comes glued behind frame bytes. The pass must end
+// with every setting, and the stream must decode afterwards.
+void TestReadPass::passEndsWhileSensorStreams()
+{
+    QFETCH(standin::Protocol, protocol);
+
+    m_sensor->setAnswer("frq", "500");
+    m_sensor->setAnswer("bd2", "38400");
+    m_sensor->setAnswer("rof", "1.25");
+    m_sensor->startStream(protocol, 500);
+    const uint32_t value = standin::protocolValue(protocol);
+
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy baud(m_worker, &Worker::m_uiBaudRateBoxSetIndex);
+    QSignalSpy offsets(m_worker, &Worker::m_uiDoubleSpinBoxOffsetSetValue);
+    QSignalSpy status(m_worker, &Worker::showStatusMessage);
+    QSignalSpy shown(m_worker, &Worker::signalDispalyOutputData);
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(m_worker->isSerialConnected());
+
+    QVERIFY(done.wait(15000));
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!m_worker->readFlag());
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    QVERIFY(m_sensor->samplesStreamed() > 100);
+
+    const FactorySettingsT &id = m_worker->factorySettings();
+    QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
+    QCOMPARE(id.serialId, QStringLiteral("0042"));
+    QCOMPARE(id.fwv, QStringLiteral("Nov 18 2026 10:11:12"));
+    QCOMPARE(freq.size(), 1);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("500"));
+    QCOMPARE(baud.size(), 4);
+    QCOMPARE(baud.at(1).at(1).toByteArray(), QByteArray("38400"));
+    QCOMPARE(offsets.size(), 3);
+    QCOMPARE(offsets.at(0).at(1).toDouble(), 1.25);
+    QCOMPARE(m_worker->protocolRecord(0).value, value);
+    for (const auto &args : status)
+        QVERIFY2(args.at(0).toString() != QLatin1String("Rx Buffer Overflow"), "overflow during the pass");
+
+    // Once the pass is over the frames are cut and decoded.
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 3, 5000);
+    QCOMPARE(shown.last().at(1).value<OutputProtocolType>().value, value);
+    QVERIFY(!shown.last().at(0).value<OutputDataType>()[OutputDataType::Roll].isEmpty());
+    QCOMPARE(done.size(), 1); // and the pass was not armed again
 }
 
 QTEST_GUILESS_MAIN(TestReadPass)

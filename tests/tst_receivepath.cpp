@@ -86,6 +86,8 @@ private Q_SLOTS:
     void lineSplitOverReads();
     void cutFrames_data();
     void cutFrames();
+    void cutReceived_data();
+    void cutReceived();
     void frameSplitOverReads_data();
     void frameSplitOverReads();
     void checkByte_data();
@@ -94,12 +96,13 @@ private Q_SLOTS:
     // The worker on a pseudo-terminal
     void answersAndLinesEndToEnd();
     void binaryFrameSplitWithTextBeforeMarker();
-    void wrongCheckByteIsDroppedButShown();
+    void wrongCheckByteIsNoFrame();
     void overflowReportedOnce();
     void bareCrLfRecordsPortOnceDuringDetection();
     void haltSilencesConsoleOnly();
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
+    void answerBehindCutFrameWhenDeviceFallsSilent();
 
 private:
     // Opens the worker on the stand-in and waits until the read pass is over
@@ -238,9 +241,10 @@ void TestReceivePath::cutFrames_data()
         << QByteArray("tail") << -1;
     QTest::newRow("BinaryData back to back") << 18u << QByteArray(bd1 + bd2 + bd1.left(20))
                                              << QStringList{frame(bd1), frame(bd2)} << bd1.left(20) << 0;
-    QTest::newRow("BinaryData too little in buffer")
-        << 18u << QByteArray("$a#1\r\n" + bd1.left(60)) << QStringList{} << QByteArray("$a#1\r\n" + bd1.left(60))
-        << 6;
+    // Was: nothing cut until the frame is whole. The answer in front of a held
+    // frame no longer waits for it.
+    QTest::newRow("BinaryData too little in buffer, lines in front cut")
+        << 18u << QByteArray("$a#1\r\n" + bd1.left(60)) << QStringList{line("$a#1\r\n")} << bd1.left(60) << 0;
     const QByteArray text = QByteArray("0123456789\r\n").repeated(8);
     QTest::newRow("BinaryData incomplete after long text")
         << 18u << QByteArray(text + bd1.left(30)) << QStringList(8, line("0123456789\r\n")) << bd1.left(30) << 0;
@@ -250,9 +254,15 @@ void TestReceivePath::cutFrames_data()
     const QByteArray eu = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
     QTest::newRow("Euler after text") << 9u << QByteArray("hi\r\nzz" + eu + eu + eu.left(5))
                                       << QStringList{line("hi\r\n"), frame(eu), frame(eu)} << eu.left(5) << 0;
-    QTest::newRow("Euler frames cut without a new search")
-        << 8u << QByteArray(eu + "x" + eu) << QStringList{frame(eu), frame(QByteArray("x" + eu.left(16)))}
-        << eu.right(1) << -1;
+    // Was: 17-byte frames cut back to back without a search, so a stray byte
+    // took the next frame with it. Frames are now cut where a header stands.
+    QTest::newRow("Euler frames cut where a header stands")
+        << 8u << QByteArray(eu + "x" + eu) << QStringList{frame(eu), frame(eu)} << QByteArray() << -1;
+    QTest::newRow("Euler frame cut short by the next header")
+        << 8u << QByteArray(eu.left(9) + eu + eu.left(3)) << QStringList{frame(eu)} << eu.left(3) << -1;
+    QTest::newRow("Euler header in front of an answer is no frame")
+        << 8u << QByteArray(eu.left(4) + "$frq#100\r\n" + "$pid#0\r\n" + eu)
+        << QStringList{line("$frq#100\r\n"), line("$pid#0\r\n"), frame(eu)} << QByteArray() << -1;
     QTest::newRow("Euler without header") << 8u << QByteArray("abc\r\n" + QByteArray(20, 'z')) << QStringList{}
                                           << QByteArray("abc\r\n" + QByteArray(20, 'z')) << -1;
 
@@ -263,8 +273,17 @@ void TestReceivePath::cutFrames_data()
     QVERIFY(emInner.indexOf(QByteArray("\x00\x90", 2), 1) > 0);
     QTest::newRow("EM1000 last frame held") << 13u << QByteArray("ab\r\nzz" + em1 + em2 + em1)
                                             << QStringList{line("ab\r\n"), frame(em1), frame(em2)} << em1 << 0;
-    QTest::newRow("EM1000 header inside data") << 13u << QByteArray(emInner + em2)
-                                               << QStringList{frame(emInner)} << em2 << 0;
+    // Was: the frame ran up to the next header, so the answer after the last
+    // frame waited for another header. A frame is its 10 bytes.
+    QTest::newRow("EM1000 frame is 10 bytes, answer after it")
+        << 13u << QByteArray(em1 + "$a#1\r\n") << QStringList{frame(em1)} << QByteArray("$a#1\r\n") << -1;
+    QTest::newRow("EM1000 header inside data")
+        << 13u << QByteArray(emInner + em2 + "$a#1\r\n") << QStringList{frame(emInner), frame(em2)}
+        << QByteArray("$a#1\r\n") << -1;
+    // A frame cut short in front of a frame whose data hold the header bytes.
+    QTest::newRow("EM1000 cut short, resynchronised")
+        << 13u << QByteArray(em1.left(5) + emInner + emInner + em2 + "\r\n")
+        << QStringList{frame(emInner), frame(emInner), frame(em2)} << QByteArray("\r\n") << -1;
     QTest::newRow("EM1000 single frame waits") << 13u << em1 << QStringList{} << em1 << 0;
     const QByteArray em3 = standin::buildEmFrame(true, 1.5, -1.5, 0.12, 90.0);
     QTest::newRow("EM3000") << 14u << QByteArray(em3 + em3 + em3) << QStringList{frame(em3), frame(em3)} << em3
@@ -273,11 +292,13 @@ void TestReceivePath::cutFrames_data()
                                                   << QByteArray(em1 + em1) << -1;
 
     const QByteArray fs = standin::buildFansweepFrame(1.0, 2.0, 0.1);
-    QTest::newRow("Fansweep resynchronises") << 21u << QByteArray("x\r\n" + fs + "\x10" "abcdefgh" + fs)
-                                             << QStringList{line("x\r\n"), frame(fs), frame(fs)} << QByteArray()
-                                             << -1;
-    QTest::newRow("Fansweep partial frame waits") << 21u << QByteArray(fs + fs.left(4))
-                                                  << QStringList{frame(fs)} << fs.left(4) << 0;
+    // A frame's last byte may start the next frame: it is decided once the
+    // 8 bytes after it are in.
+    QTest::newRow("Fansweep resynchronises")
+        << 21u << QByteArray("x\r\n" + fs + "\x10" "abcdefgh" + fs + "$a#1\r\nyz")
+        << QStringList{line("x\r\n"), frame(fs), frame(fs)} << QByteArray("$a#1\r\nyz") << -1;
+    QTest::newRow("Fansweep partial frame waits") << 21u << QByteArray(fs + fs + fs.left(4))
+                                                  << QStringList{frame(fs)} << QByteArray(fs + fs.left(4)) << 0;
 
     QTest::newRow("text protocol cuts nothing") << 3u << QByteArray(":00FFE3 -0012U-0150 0025\r\n")
                                                 << QStringList{} << QByteArray(":00FFE3 -0012U-0150 0025\r\n")
@@ -297,6 +318,66 @@ void TestReceivePath::cutFrames()
     QCOMPARE(framing::pendingFrameStart(buffer, value), pending);
 }
 
+// The whole cut as the worker runs it: frames and lines, what binary bytes
+// are let go, and what a device that has fallen silent leaves behind.
+void TestReceivePath::cutReceived_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<int>("modeBits"); // 1 frames, 2 dropBinary, 4 quiet
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("rest");
+
+    const QByteArray bd = binaryFrame(1.5f);
+    const QByteArray eu = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
+    const QByteArray em = standin::buildEmFrame(false, 1.5, -1.5, 0.12, 90.0);
+    const QByteArray bin("\x01\x90\xFF", 3);
+
+    QTest::newRow("lines after the last frame")
+        << 18u << 3 << QByteArray(bd + "$a#1\r\nab") << QStringList{frame(bd), line("$a#1\r\n")} << QByteArray("ab");
+    QTest::newRow("answer glued behind frame bytes")
+        << 13u << 3 << QByteArray(em + em.left(6) + "$frq#5\r\n") << QStringList{frame(em), line("$frq#5\r\n")}
+        << QByteArray();
+    QTest::newRow("binary bytes let go, last one kept")
+        << 9u << 3 << QByteArray("x" + bin + "$fr") << QStringList{} << QByteArray("\xFF$fr");
+    QTest::newRow("the start of a header is kept")
+        << 9u << 3 << QByteArray(bin + "\xFA\xFF\x32") << QStringList{} << QByteArray("\xFF\xFA\xFF\x32");
+    QTest::newRow("text protocol keeps every byte")
+        << 3u << 1 << QByteArray(bin + "ab") << QStringList{} << QByteArray(bin + "ab");
+    QTest::newRow("pass armed: frames cut as text")
+        << 18u << 2 << QByteArray(bd + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
+    QTest::newRow("pass armed: whole answer with a dollar in front")
+        << 8u << 2 << QByteArray("$x$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    QTest::newRow("text: whole answer with a dollar in its value")
+        << 3u << 1 << QByteArray("$hdr#$ab1#c\r\n") << QStringList{line("$hdr#$ab1#c\r\n")} << QByteArray();
+    QTest::newRow("BinaryData cut short waits for its length")
+        << 18u << 3 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{}
+        << QByteArray(bd.left(30) + "$frq#1\r\n");
+    QTest::newRow("BinaryData cut short, device silent")
+        << 18u << 7 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
+    QTest::newRow("Euler header in front of an answer, frame not yet whole")
+        << 8u << 3 << QByteArray(eu.left(4) + "$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    QTest::newRow("EM last frame, device silent")
+        << 13u << 7 << QByteArray(em + em) << QStringList{frame(em), frame(em)} << QByteArray();
+}
+
+void TestReceivePath::cutReceived()
+{
+    QFETCH(uint, value);
+    QFETCH(int, modeBits);
+    QFETCH(QByteArray, buffer);
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, rest);
+
+    framing::ReceiveMode mode;
+    mode.value = value;
+    mode.frames = modeBits & 1;
+    mode.dropBinary = modeBits & 2;
+    mode.quiet = modeBits & 4;
+    QCOMPARE(describe(framing::cutReceived(buffer, mode)), pieces);
+    QCOMPARE(buffer, rest);
+}
+
 // Reads that end anywhere in a frame: every frame is cut exactly once and no
 // byte of a frame turns into a line, even where the frame holds CR LF.
 void TestReceivePath::frameSplitOverReads_data()
@@ -313,7 +394,7 @@ void TestReceivePath::frameSplitOverReads_data()
     const QByteArray em = standin::buildEmFrame(false, 25.73, 0.0, 0.0, 0.0); // roll 2573 = 0D 0A little-endian
     QTest::newRow("EM1000") << 13u << QByteArray(em + em + em + em) << 3;
     const QByteArray fs = standin::buildFansweepFrame(0.0, 0.0, 3.338); // heave 3338 mm = 0D 0A big-endian
-    QTest::newRow("Fansweep") << 21u << QByteArray(fs + "\r\n" + fs + fs) << 3;
+    QTest::newRow("Fansweep") << 21u << QByteArray(fs + "\r\n" + fs + fs + "$b#2\r\n\r\n\r\n") << 3;
     for (const QByteArray &f : {eu, em, fs})
         QVERIFY(f.contains("\r\n"));
 }
@@ -425,23 +506,27 @@ void TestReceivePath::binaryFrameSplitWithTextBeforeMarker()
     QVERIFY(m_worker->receiveBuffer().isEmpty());
 }
 
-void TestReceivePath::wrongCheckByteIsDroppedButShown()
+// A marker whose 83 bytes fail the check byte starts no frame: what follows
+// the marker is read again, so an answer there is not lost with it.
+void TestReceivePath::wrongCheckByteIsNoFrame()
 {
     openAfterReadPass();
     QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
     QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
 
     QByteArray bad = binaryFrame(1.5f);
     bad[bad.size() - 1] = char(bad.back() ^ 0x01);
-    m_sensor->sendRaw(bad);
-    QVERIFY(hex.wait(5000));
-    QCOMPARE(hex.at(0).at(0).toByteArray(), bad.toHex().toUpper() + "\r\n");
-    QCOMPARE(display.size(), 0);
-
-    // The display allowance was there all along: a good frame is shown.
-    m_sensor->sendRaw(binaryFrame(1.5f));
+    const QByteArray good = binaryFrame(2.5f);
+    // A frame cut short by a restart: its marker, a few data bytes, an answer.
+    const QByteArray cut = bad.left(20) + "$frq#7\r\n";
+    m_sensor->sendRaw(bad + cut + good);
     QVERIFY(display.wait(5000));
-    QCOMPARE(hex.size(), 2);
+    QCOMPARE(hex.size(), 1);
+    QCOMPARE(hex.at(0).at(0).toByteArray(), good.toHex().toUpper() + "\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(freq.size(), 1, 5000);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("7"));
+    QVERIFY(m_worker->receiveBuffer().isEmpty());
 }
 
 void TestReceivePath::overflowReportedOnce()
@@ -574,6 +659,20 @@ void TestReceivePath::silenceRearmsReadPass()
     m_sensor->sendRaw("$frq#2\r\n");
     QVERIFY(freq.wait(5000));
     QVERIFY(m_worker->readFlag());
+}
+
+// The device restarts in the middle of a frame, answers, then says nothing:
+// the answer must not wait for bytes that never come.
+void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
+{
+    openAfterReadPass();
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
+    m_sensor->sendRaw(binaryFrame(1.0f).left(30) + "$frq#9\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(freq.size(), 1, 10000);
+    QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
+    QCOMPARE(hex.size(), 0);
+    QVERIFY(m_worker->receiveBuffer().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReceivePath)

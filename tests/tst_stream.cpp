@@ -84,8 +84,9 @@ void TestStream::streamShowsNewestSamplePerTick()
     qToBigEndian(wantValue, word.data());
     sensor.setProtocolWord(0, word);
 
-    // The settings are read before the stream starts: during the read pass the
-    // stream is cut as text only, and binary bytes in front of an answer hide it.
+    // The settings are read before the stream starts, so that the stream is
+    // decoded from its first sample (a pass against a streaming sensor is
+    // tested with the read pass).
     Worker worker;
     QSignalSpy done(&worker, &Worker::signalReadUserSettingsDone);
     worker.openSerialPort(serialSettings(sensor.portName()));

@@ -1,0 +1,115 @@
+// Arbitrary bytes through the pure receive framing alone, fast enough for
+// millions of inputs: what it cuts must be what it promises, and reads split
+// anywhere must cut exactly what one read of all the bytes cuts, also when the
+// device then falls silent.
+//
+// Input: byte 0 picks the protocol value, byte 1 the read sizes, byte 2 the
+// mode (frames cut, binary bytes let go); the rest is the data.
+#include "framing.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t kValues[] = {ProtoBinaryData, ProtoEulerL, ProtoEulerB, ProtoEM1000, ProtoEM3000,
+                                ProtoFansweep,   ProtoTSS1,   ProtoBinaryDataEth};
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool xorMatches(const QByteArray &frame)
+{
+    uint8_t sum = 0;
+    for (qsizetype i = framing::BinaryDataMarkerSize; i < frame.size() - 1; ++i)
+        sum ^= uint8_t(frame.at(i));
+    return sum == uint8_t(frame.back());
+}
+
+void checkFrame(const QByteArray &f, uint32_t value)
+{
+    switch (value) {
+    case ProtoBinaryData:
+        require(f.size() == framing::BinaryDataFrameSize && f.startsWith(framing::binaryDataMarker())
+                && xorMatches(f));
+        break;
+    case ProtoEulerL:
+    case ProtoEulerB:
+        require(f.size() == framing::EulerFrameSize && f.startsWith("\xFA\xFF\x32\x0C"));
+        break;
+    case ProtoEM1000:
+        require(f.size() == framing::EmFrameSize && f.startsWith(QByteArray("\x00\x90", 2)));
+        break;
+    case ProtoEM3000:
+        require(f.size() == framing::EmFrameSize && f.startsWith("\x90\x90"));
+        break;
+    case ProtoFansweep:
+        require(f.size() == framing::FansweepFrameSize && f.at(0) == 0x10 && f.at(8) == 0x10);
+        break;
+    default:
+        require(false); // nothing else is framed
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    framing::ReceiveMode mode;
+    mode.value = kValues[data[0] % std::size(kValues)];
+    mode.frames = data[2] & 0x1;
+    mode.dropBinary = data[2] & 0x2;
+    const uint8_t reads = data[1];
+    const QByteArray payload(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
+
+    // All at once.
+    QByteArray whole = payload;
+    const QList<framing::Piece> wholePieces = framing::cutReceived(whole, mode);
+    require(whole.size() <= payload.size());
+
+    // Reads of 1 to 64 bytes in a pattern set by byte 1.
+    QByteArray buffer;
+    QList<framing::Piece> pieces;
+    qsizetype pos = 0;
+    unsigned step = 0;
+    while (pos < payload.size()) {
+        const qsizetype n = 1 + (reads * ++step) % 64;
+        const qsizetype before = buffer.size();
+        buffer += payload.mid(pos, n);
+        pieces += framing::cutReceived(buffer, mode);
+        require(buffer.size() <= before + n);
+        pos += n;
+    }
+    require(pieces == wholePieces);
+    require(buffer == whole);
+
+    // Then the device falls silent: a frame still held goes either way.
+    framing::ReceiveMode quiet = mode;
+    quiet.quiet = true;
+    const QList<framing::Piece> last = framing::cutReceived(buffer, quiet);
+    require(last == framing::cutReceived(whole, quiet) && buffer == whole);
+    pieces += last;
+
+    for (const framing::Piece &p : pieces) {
+        if (p.kind == framing::Piece::Frame) {
+            require(mode.frames);
+            checkFrame(p.bytes, mode.value);
+            require(payload.contains(p.bytes));
+            continue;
+        }
+        require(p.bytes.endsWith("\r\n"));
+        if (mode.dropBinary) {
+            for (char c : p.bytes)
+                require(!framing::isBinaryByte(c));
+        }
+        // An answer is handed on as the device sent it: a run of the input.
+        if (framing::classifyLine(p.bytes) == framing::LineKind::Answer)
+            require(payload.contains(p.bytes));
+    }
+    return 0;
+}
