@@ -96,6 +96,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(value.match(roll->text()).hasMatch(), 15000);
         const QString first = roll->text();
         QTRY_VERIFY_WITH_TIMEOUT(roll->text() != first && value.match(roll->text()).hasMatch(), 15000);
+        // A sensor that streams while it answers is no overflow: the status still names the link.
+        QVERIFY2(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ") + path),
+                 qPrintable(child<QLabel>(&w, "labelSerialPortStatus")->text()));
 
         child<QAction>(&w, "actionConnect")->trigger();
         QCOMPARE(w.linkRequest(), 0);
