@@ -116,9 +116,10 @@ QPoint dialPixel(QPointF logical, QSize size = QSize(400, 400))
     return QPoint(int(size.width() / 2.0 + logical.x() * scale), int(size.height() / 2.0 + logical.y() * scale));
 }
 
-QImage paint(RasterWindow &window)
+QImage paint(RasterWindow &window, qreal ratio = 1.0)
 {
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     QPainter painter(&image);
     window.render(&painter);
@@ -142,6 +143,28 @@ bool redAt(const QImage &image, QPointF logical)
 {
     const QColor c = image.pixelColor(dialPixel(logical));
     return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+// The largest difference of one colour channel between two pictures of one
+// size, and where it is.
+int largestDifference(const QImage &a, const QImage &b, QPoint *where)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                    std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            if (d > largest) {
+                largest = d;
+                *where = QPoint(col, row);
+            }
+        }
+    }
+    return largest;
 }
 
 // A window that counts its paints.
@@ -197,6 +220,8 @@ private Q_SLOTS:
     void attitudePicture();
     void compassPicture_data();
     void compassPicture();
+    void cachedPictureEqualsDirect_data();
+    void cachedPictureEqualsDirect();
     void instrumentWindowsPaintWhileShown();
 };
 
@@ -758,6 +783,75 @@ void TestCharts::compassPicture()
     QVERIFY(!redAt(image, -needle));
     const double b = qDegreesToRadians(32.5);
     QCOMPARE(greenAt(image, QPointF(93 * std::sin(b), -93 * std::cos(b))), arcAtBearing32);
+}
+
+void TestCharts::cachedPictureEqualsDirect_data()
+{
+    QTest::addColumn<bool>("compass");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("ratio");
+
+    QTest::newRow("attitude level") << false << 0.0 << 0.0 << QSize(400, 400) << 1.0;
+    QTest::newRow("attitude rolled, wide") << false << 30.0 << 12.5 << QSize(600, 300) << 1.0;
+    QTest::newRow("attitude pitched down, tall, odd") << false << -7.0 << -33.0 << QSize(137, 251) << 1.0;
+    QTest::newRow("attitude beyond the scale, ratio 2") << false << 75.0 << 90.0 << QSize(220, 180) << 2.0;
+    QTest::newRow("compass north") << true << 0.0 << 0.0 << QSize(400, 400) << 1.0;
+    QTest::newRow("compass three digits, tall") << true << 123.4 << 0.0 << QSize(300, 500) << 1.0;
+    QTest::newRow("compass negative, wide, odd") << true << -45.0 << 0.0 << QSize(251, 137) << 1.0;
+    QTest::newRow("compass ratio 2") << true << 9.96 << 0.0 << QSize(180, 220) << 2.0;
+}
+
+// The parts that do not follow the values come from a picture kept per size
+// and pixel ratio; composed, the window must look as if drawn part by part
+// (a misplaced, missing or differently blended part is off by far more),
+// also after a resize and at another pixel ratio, and at a second value drawn
+// from the same cache.
+void TestCharts::cachedPictureEqualsDirect()
+{
+    QFETCH(bool, compass);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
+
+    std::unique_ptr<RasterWindow> window;
+    AttitudeMeter *meter = nullptr;
+    eCompass *heading = nullptr;
+    if (compass)
+        window.reset(heading = new eCompass);
+    else
+        window.reset(meter = new AttitudeMeter);
+    const auto setValues = [&](double a, double b) {
+        if (heading) {
+            heading->mHeading = a;
+        } else {
+            meter->mRoll = float(a);
+            meter->mPitch = float(b);
+        }
+    };
+
+    // The cache is filled at the first size first, so the resize has to replace it.
+    setValues(5, 5);
+    paint(*window);
+
+    window->resize(size);
+    for (const double shift : {0.0, 17.0}) {
+        setValues(first + shift, second - shift);
+        const QImage cached = paint(*window, ratio);
+        window->setLayerCaching(false);
+        const QImage direct = paint(*window, ratio);
+        window->setLayerCaching(true);
+        QCOMPARE(cached.size(), size * ratio);
+        QPoint where;
+        const int difference = largestDifference(cached, direct, &where);
+        // A translucent edge composed through a layer is rounded twice.
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("channel off by %1 at (%2, %3)")
+                                                 .arg(difference)
+                                                 .arg(where.x())
+                                                 .arg(where.y())));
+    }
 }
 
 // Shown, the windows paint through their backing store when exposed and

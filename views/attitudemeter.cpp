@@ -41,18 +41,20 @@ void AttitudeMeter::render(QPainter *p)
     mShownRoll = mRoll;
     mShownPitch = mPitch;
     setupDialFrame(p);
-    drawBezel(p, mSize);
 
     const int dial = mSize - 7;
+    paintLayer(p, mBackLayer, true, [this, dial](QPainter *lp) {
+        drawBezel(lp, mSize);
+        QLinearGradient sky(QPointF(-dial, -dial), QPointF(dial, dial));
+        sky.setColorAt(0.0, withAlpha(Qt::blue, 0.5f));
+        sky.setColorAt(0.8, withAlpha(Qt::darkBlue, 0.5f));
+        lp->setPen(Qt::NoPen);
+        lp->setBrush(sky);
+        lp->drawEllipse(QRect(-dial, -dial, 2 * dial, 2 * dial));
+    });
+
     mDialRect = QRectF(-dial, -dial, 2 * dial, 2 * dial);
     mPitchOffset = mPitch < 0 ? mPitch * mPitchStepScaleN : mPitch * mPitchStepScaleP;
-
-    QLinearGradient sky(QPointF(-dial, -dial), QPointF(dial, dial));
-    sky.setColorAt(0.0, withAlpha(Qt::blue, 0.5f));
-    sky.setColorAt(0.8, withAlpha(Qt::darkBlue, 0.5f));
-    p->setPen(Qt::NoPen);
-    p->setBrush(sky);
-    p->drawEllipse(QRect(-dial, -dial, 2 * dial, 2 * dial));
 
     // The ground is a chord whose middle turns with roll and whose width grows with pitch.
     QLinearGradient ground(QPointF(-dial, -dial), QPointF(dial, dial));
@@ -74,9 +76,18 @@ void AttitudeMeter::render(QPainter *p)
     p->restore();
 
     drawPitchSteps(p, mDialRect);
-    drawHandle(p);
 
-    // Roll scale across the top: a fine mark per 2 degrees of roll, a main mark per 10.
+    paintLayer(p, mFrontLayer, false, [this](QPainter *lp) {
+        drawHandle(lp);
+        drawRollScale(lp);
+        lp->setOpacity(1.0);
+        drawGlass(lp);
+    });
+}
+
+// Across the top: a fine mark per 2 degrees of roll, a main mark per 10, and their numbers.
+void AttitudeMeter::drawRollScale(QPainter *p)
+{
     const auto drawScale = [p](Qt::GlobalColor colour, qreal opacity, int inner, int count, qreal step) {
         p->save();
         p->setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
@@ -101,9 +112,6 @@ void AttitudeMeter::render(QPainter *p)
         p->rotate(25);
     }
     p->restore();
-
-    p->setOpacity(1.0);
-    drawGlass(p);
 }
 
 void AttitudeMeter::drawPitchSteps(QPainter *p, const QRectF &rect)

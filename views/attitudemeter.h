@@ -24,6 +24,11 @@ protected:
 private:
     void drawPitchSteps(QPainter *painter, const QRectF &rect);
     void drawHandle(QPainter *painter);
+    void drawRollScale(QPainter *painter);
+
+    // Bezel and sky; aircraft symbol, roll scale and glass.
+    Layer mBackLayer;
+    Layer mFrontLayer;
 
     int mTimerId = 0;
     // The angles of the picture last drawn: the timer repaints only when

@@ -28,7 +28,7 @@ void eCompass::render(QPainter *p)
 {
     mShownHeading = mHeading;
     setupDialFrame(p);
-    drawBezel(p, 100);
+    paintLayer(p, mBackLayer, true, [this](QPainter *lp) { drawBezel(lp, 100); });
 
     QLinearGradient needle(QPointF(0, 84), QPointF(-7, 0));
     needle.setColorAt(0.85, Qt::blue);
@@ -44,6 +44,23 @@ void eCompass::render(QPainter *p)
     p->setPen(QPen(QBrush(withAlpha(Qt::green, 0.5f)), 12, Qt::SolidLine, Qt::RoundCap));
     p->drawArc(QRectF(-93, -93, 186, 186), 1424, static_cast<int>(-16 * mHeading) + 32);
 
+    paintLayer(p, mCardLayer, false, [this](QPainter *lp) { drawCard(lp); });
+
+    p->setPen(Qt::black);
+    p->setOpacity(0.75);
+    const qreal valueX = mHeading < 10 ? -8 : (mHeading < 100 ? -10 : -12);
+    p->drawText(QPointF(valueX, -50), QString::number(mHeading, 'f', 1));
+
+    // The glass too is drawn at the 0.75 the texts left behind.
+    paintLayer(p, mGlassLayer, false, [this](QPainter *lp) {
+        lp->setOpacity(0.75);
+        drawGlass(lp);
+    });
+}
+
+// The hub, the marks, the title and the card labels; leaves the opacity at 0.75.
+void eCompass::drawCard(QPainter *p)
+{
     drawDisc(p, 9,
              {{0.0, QColor(Qt::white)}, {0.9, QColor(Qt::gray)}, {0.95, QColor(Qt::darkMagenta)},
               {1.0, QColor(Qt::black)}});
@@ -75,11 +92,4 @@ void eCompass::render(QPainter *p)
         p->drawText(QPointF(v < 100 ? -6 : -9, -75), QString::number(v));
     }
     p->rotate(45);
-
-    p->setPen(Qt::black);
-    p->setOpacity(0.75);
-    const qreal valueX = mHeading < 10 ? -8 : (mHeading < 100 ? -10 : -12);
-    p->drawText(QPointF(valueX, -50), QString::number(mHeading, 'f', 1));
-
-    drawGlass(p);
 }

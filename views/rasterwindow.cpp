@@ -109,3 +109,74 @@ void RasterWindow::drawGlass(QPainter *p) const
     p->drawPie(QRectF(-85, -85, 171, 171), 0, 180 * 16);
     p->drawPie(QRectF(-85, -42, 171, 85), 0, -180 * 16);
 }
+
+// The bounds of the pixels that are not fully transparent.
+static QRect paintedRect(const QImage &image)
+{
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void RasterWindow::setLayerCaching(bool on)
+{
+    layerCaching = on;
+}
+
+void RasterWindow::paintLayer(QPainter *p, Layer &layer, bool opaque,
+                              const std::function<void(QPainter *)> &draw) const
+{
+    const QPaintDevice *device = p->device();
+    const qreal ratio = device->devicePixelRatio();
+    const QSize pixels = size() * ratio;
+    if (!layerCaching || pixels.isEmpty()) {
+        draw(p);
+        return;
+    }
+
+    // Same font resolution as the window, so the texts keep their size.
+    const int dotsX = qRound(device->logicalDpiX() / 0.0254);
+    const int dotsY = qRound(device->logicalDpiY() / 0.0254);
+    if (layer.image.size() != pixels || layer.image.devicePixelRatio() != ratio
+        || layer.image.dotsPerMeterX() != dotsX || layer.image.dotsPerMeterY() != dotsY) {
+        layer.image = QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(ratio);
+        layer.image.setDotsPerMeterX(dotsX);
+        layer.image.setDotsPerMeterY(dotsY);
+        layer.image.fill(opaque ? Qt::white : Qt::transparent);
+        QPainter lp(&layer.image);
+        setupDialFrame(&lp);
+        draw(&lp);
+        layer.transform = lp.worldTransform();
+        layer.opacity = lp.opacity();
+        layer.pen = lp.pen();
+        layer.brush = lp.brush();
+        lp.end();
+        layer.painted = opaque ? layer.image.rect() : paintedRect(layer.image);
+    }
+
+    // Copied at the device's own pixels: never scaled.
+    if (!layer.painted.isEmpty()) {
+        p->save();
+        p->resetTransform();
+        p->setOpacity(1.0);
+        p->drawImage(QRectF(QPointF(layer.painted.topLeft()) / ratio, QSizeF(layer.painted.size()) / ratio),
+                     layer.image, layer.painted);
+        p->restore();
+    }
+
+    p->setWorldTransform(layer.transform);
+    p->setOpacity(layer.opacity);
+    p->setPen(layer.pen);
+    p->setBrush(layer.brush);
+}

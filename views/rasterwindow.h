@@ -3,9 +3,15 @@
 #ifndef TRELVIX_RASTERWINDOW_H
 #define TRELVIX_RASTERWINDOW_H
 
+#include <QBrush>
 #include <QColor>
 #include <QGradient>
+#include <QImage>
+#include <QPen>
+#include <QTransform>
 #include <QWindow>
+
+#include <functional>
 
 class QBackingStore;
 class QPainter;
@@ -19,6 +25,10 @@ public:
     ~RasterWindow() override;
 
     virtual void render(QPainter *painter);
+
+    // Off, every paint draws every part directly: the reference the cached
+    // layers are checked against.
+    void setLayerCaching(bool on);
 
 public Q_SLOTS:
     void renderLater();
@@ -38,8 +48,30 @@ protected:
     static void drawDisc(QPainter *painter, int radius, const QGradientStops &stops);
     void drawGlass(QPainter *painter) const;
 
+    // The parts that do not follow the values, kept as a picture of the whole
+    // window for one size and pixel ratio and copied in at each paint.
+    struct Layer
+    {
+        QImage image;
+        // Where the parts left any paint, in image pixels: only that is composed.
+        QRect painted;
+        // The painter state the parts leave behind, handed on to what follows.
+        QTransform transform;
+        qreal opacity = 1.0;
+        QPen pen;
+        QBrush brush;
+    };
+    // Draws the layer's parts (draw gets a painter in the dial frame) and
+    // composes them onto the painter, which is already in the dial frame,
+    // from the cache while it fits the painter's device. An opaque layer
+    // starts from the white the window is cleared to and replaces what is
+    // under it. With caching off the parts go straight onto the painter.
+    // Either way the painter is left with the state the parts left behind.
+    void paintLayer(QPainter *painter, Layer &layer, bool opaque, const std::function<void(QPainter *)> &draw) const;
+
 private:
     QBackingStore *backingStore = nullptr;
+    bool layerCaching = true;
 };
 
 #endif // TRELVIX_RASTERWINDOW_H
