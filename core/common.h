@@ -88,6 +88,13 @@ struct OutputProtocolType
     bool valid = false;
 };
 
+// Whether a record names a protocol the device sends: Format[3] above 239 is
+// none (FF FF FF FF: not yet read).
+inline bool carriesProtocol(const OutputProtocolType &record)
+{
+    return record.valid && record.Format[3] <= 239;
+}
+
 // Protocol-selector ids of the protocol combo boxes.
 enum HdrFormat : int {
     HdrCustom = 0, // "Custom" on serial ports, "BinaryData (ETH)" on Ethernet

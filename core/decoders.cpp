@@ -39,8 +39,7 @@ void Worker::processOutputData(QByteArray line)
     if (m_readFlag || m_autoDetect || m_activePort >= m_protocol.size())
         return;
     OutputProtocolType &record = m_protocol[m_activePort];
-    // Format[3] above 239 is no protocol the device sends (FF FF FF FF: not yet read).
-    if (record.Format[3] > 239 || !record.valid)
+    if (!carriesProtocol(record))
         return;
 
     if (record.value <= LastPredefinedProtocol) {

@@ -1,5 +1,7 @@
 #include "framing.h"
 
+#include "common.h"
+
 #include <QByteArrayView>
 
 namespace framing {
@@ -11,6 +13,7 @@ const QByteArray kEulerHeader("\xFA\xFF\x32\x0C", 4);
 const QByteArray kEm1000Header("\x00\x90", 2);
 const QByteArray kEm3000Header("\x90\x90", 2);
 const QByteArray kFansweepMark("\x10", 1);
+const QByteArray kDollar("$");
 
 // The header that starts a frame of value, empty for values without frames.
 const QByteArray &headerOf(uint32_t value)
@@ -151,6 +154,10 @@ enum class Swallow { No, Yes, Undecided };
 Swallow swallowsAnswer(const QByteArray &buffer, int dataFrom, int end)
 {
     const int size = int(buffer.size());
+    // Most candidates hold no "$" at all: then no answer starts in them, and
+    // no line end need be searched for.
+    if (findIn(buffer, kDollar, dataFrom, qMin(end, size)) < 0)
+        return Swallow::No;
     int pos = dataFrom;
     while (pos < end) {
         const int stop = qMin(end, size);
@@ -158,7 +165,7 @@ Swallow swallowsAnswer(const QByteArray &buffer, int dataFrom, int end)
         const int lineEnd = crlf < 0 ? size : int(crlf) + 2;
         // An answer is text only: it starts after the last binary byte.
         const int runFrom = qMax(pos, lastBinaryByte(buffer, pos, qMin(lineEnd, stop)) + 1);
-        const int dollar = findIn(buffer, QByteArray(1, '$'), runFrom, stop);
+        const int dollar = findIn(buffer, kDollar, runFrom, stop);
         if (dollar >= 0) {
             if (crlf < 0)
                 return lastBinaryByte(buffer, stop, size) < 0 ? Swallow::Undecided : Swallow::No;
@@ -199,11 +206,10 @@ Verdict judgeBinaryData(const QByteArray &buffer, int s)
         return text(inner);
     if (buffer.size() < end)
         return hold();
-    const QByteArray rest = buffer.mid(s + BinaryDataMarkerSize, BinaryDataFrameSize - BinaryDataMarkerSize);
-    uint8_t sum = 0;
-    for (int i = 0; i < rest.size() - 1; ++i)
-        sum ^= static_cast<uint8_t>(rest.at(i));
-    if (sum == static_cast<uint8_t>(rest.back()))
+    // The check byte rule on the bytes after the marker, read in place.
+    const QByteArray rest = QByteArray::fromRawData(buffer.constData() + s + BinaryDataMarkerSize,
+                                                    BinaryDataFrameSize - BinaryDataMarkerSize);
+    if (verifyNEMAChecksum(rest, 0))
         return frame(BinaryDataFrameSize);
     // Not a frame: what follows the marker may be answers, scan it again.
     return text(s + 1);

@@ -130,7 +130,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
     // While the pass runs the whole stream is text.
     mode.frames = usable && !m_readFlag;
     // Binary bytes serve no line unless output lines are decoded as text.
-    mode.dropBinary = m_readFlag || m_autoDetect || !usable || record->Format[3] > 239
+    mode.dropBinary = m_readFlag || m_autoDetect || !usable || !carriesProtocol(*record)
                       || !framing::isTextProtocol(record->value);
     mode.quiet = quiet;
 

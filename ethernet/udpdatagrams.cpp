@@ -1,5 +1,6 @@
 #include "udpdatagrams.h"
 
+#include "framing.h"
 #include "protocolvalue.h"
 
 #include <QtEndian>
@@ -117,8 +118,8 @@ QList<quint16> requestPorts(quint16 devicePort, quint16 scanPort)
 
 bool isOutputDatagram(const QByteArray &datagram, uint16_t payloadProtocol)
 {
-    constexpr int FansweepFrameSize = 9;
-    return datagram.size() > 9 || (datagram.size() == FansweepFrameSize && payloadProtocol == ProtoFansweep);
+    return datagram.size() > 9
+           || (datagram.size() == framing::FansweepFrameSize && payloadProtocol == ProtoFansweep);
 }
 
 QString headerText(const QByteArray &field)
