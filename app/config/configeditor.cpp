@@ -52,8 +52,7 @@ void clearFocusWidget()
 // A port edit's text, or the port last accepted when the text is none.
 QString portText(const QLineEdit *edit, uint16_t accepted)
 {
-    return QString::number(portField(edit->text(), accepted)) == edit->text() ? edit->text()
-                                                                               : QString::number(accepted);
+    return QString::number(portField(edit->text(), accepted));
 }
 
 QString interfaceValues(const Ui_MainWindow *ui, uint16_t acceptedImuUdpPort, uint16_t acceptedLocalUdpPort)
