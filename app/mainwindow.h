@@ -72,6 +72,7 @@ public:
     // Live display
     void updateDataDisplay(OutputDataType sample, unsigned char *dataFlg);
     void clearDataDisplay();
+    QList<QWidget *> readouts() const;
 
     // Settings editor
     void initProtocolComboBox(QComboBox *combo, int mask);
@@ -216,6 +217,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -293,6 +295,8 @@ private:
     uint32_t m_datagramCounter = 0; // settings datagrams built so far
 
     QList<QPixmap> m_ledFrames;
+    bool m_readoutsOpaque = false;
+    void makeReadoutsOpaque();
 };
 
 #endif // TRELVIX_MAINWINDOW_H

@@ -25,14 +25,61 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
 // once, for a text longer than any before.
 static void setReadoutText(QLabel *label, const QString &text)
 {
+    // In a fixed-pitch font a text no longer than the one the label was sized for fits.
+    static const char *const sizedFor = "readoutSizedFor";
+    const int fits = label->property(sizedFor).toInt();
     label->setText(text);
+    if (text.size() <= fits && QFontInfo(label->font()).fixedPitch())
+        return;
+    label->setProperty(sizedFor, text.size());
     const QSize need = label->sizeHint().expandedTo(label->minimumSize());
     if (need != label->maximumSize())
         label->setFixedSize(need);
 }
 
+QList<QWidget *> MainWindow::readouts() const
+{
+    return {ui->labelRoll,      ui->labelPitch,   ui->labelYaw, ui->labelRollRate, ui->labelPitchRate,
+            ui->labelYawRate,   ui->labelAx,      ui->labelAy,  ui->labelAz,       ui->lcdNumberHeave};
+}
+
+// The read-outs change with every displayed sample. See-through, each new value
+// would repaint their boxes and every widget beneath them too; opaque, it repaints
+// the read-outs alone. They are filled with the colour that the boxes show
+// beneath them, taken from the window as drawn, so the look stays the same.
+void MainWindow::makeReadoutsOpaque()
+{
+    if (m_readoutsOpaque || !ui->groupBoxAngles->isVisible())
+        return;
+    // Between two read-outs the box shows what lies beneath them all.
+    const QRect above = ui->labelRoll->geometry(), below = ui->labelPitch->geometry();
+    if (below.top() - above.bottom() < 2)
+        return;
+    const QPoint gap = ui->groupBoxAngles->mapTo(this, QPoint(above.center().x(), (above.bottom() + below.top()) / 2));
+    const QColor beneath = grab(QRect(gap, QSize(1, 1))).toImage().pixelColor(0, 0);
+    for (QWidget *readout : readouts()) {
+        QPalette palette = readout->palette();
+        palette.setColor(QPalette::Window, beneath);
+        readout->setPalette(palette);
+        readout->setAutoFillBackground(true);
+    }
+    m_readoutsOpaque = true;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // A new palette or style may change what the boxes show: take it again.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        for (QWidget *readout : readouts())
+            readout->setAutoFillBackground(false);
+        m_readoutsOpaque = false;
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg)
 {
+    makeReadoutsOpaque();
     auto present = [dataFlg](int byte, unsigned bit) { return (dataFlg[byte] & bit) != 0; };
     auto text = [&](bool set, const char *caption, int field) {
         return QLatin1String(caption) + (set ? sample[field] : QStringLiteral("NA"));

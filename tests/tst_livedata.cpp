@@ -30,6 +30,7 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTestEventLoop>
 #include <QTextBlock>
@@ -40,6 +41,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 using standin::Protocol;
 Q_DECLARE_METATYPE(standin::Protocol)
@@ -337,6 +339,59 @@ private Q_SLOTS:
                 leftOf.insert(QLatin1String(name), left);
             }
         }
+    }
+
+    // A new sample repaints the read-outs alone, and they look as they would
+    // drawn over their boxes.
+    void readoutsRepaintAlone()
+    {
+        MainWindow w;
+        w.resize(900, 560);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *tabs = child<QTabWidget>(&w, "tabWidget");
+        tabs->setCurrentWidget(child<QWidget>(&w, "tabData"));
+        unsigned char allFields[4] = {0xFF, 0xE0, 0, 0};
+        OutputDataType sample;
+        for (int i = 0; i < OutputDataType::Size; ++i)
+            sample[i] = QStringLiteral("-12.34");
+        w.updateDataDisplay(sample, allFields);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(50);
+
+        // Grabbed from the window, so that everything beneath the read-outs is drawn.
+        QWidget *page = child<QWidget>(&w, "tabData");
+        auto grabPage = [&] { return w.grab(QRect(page->mapTo(&w, QPoint(0, 0)), page->size())).toImage(); };
+        const QImage opaque = grabPage();
+        const QList<QWidget *> readouts = w.readouts();
+        QVERIFY(readouts.first()->autoFillBackground());
+        for (QWidget *r : readouts)
+            r->setAutoFillBackground(false);
+        const QImage seeThrough = grabPage();
+        for (QWidget *r : readouts)
+            r->setAutoFillBackground(true);
+        QCOMPARE(opaque, seeThrough);
+
+        struct PaintLog : QObject
+        {
+            QStringList painted;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted << o->objectName();
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        for (int i = 0; i < OutputDataType::Size; ++i)
+            sample[i] = QStringLiteral("56.78");
+        w.updateDataDisplay(sample, allFields);
+        QTRY_VERIFY(log.painted.contains(QStringLiteral("labelRoll")));
+        QTest::qWait(50);
+        qApp->removeEventFilter(&log);
+        for (const QString &name : std::as_const(log.painted))
+            QVERIFY2(name.startsWith(QLatin1String("label")) || name == QLatin1String("lcdNumberHeave"),
+                     qPrintable(name));
     }
 
     void consoleLive()

@@ -9,7 +9,8 @@
 //   trelvix-soak [SECONDS [RATE_HZ [INTERVAL_SECONDS [PHASES]]]]   (default 60 500 10 all)
 //
 // The Data tab is in front; SOAK_TAB=N puts tab N in front instead, which
-// shows what the read-outs cost.
+// shows what the read-outs cost. SOAK_PAINTS=1 adds, per phase, the paint
+// events per second of each widget class and name.
 //
 // PHASES is a comma-separated list of:
 //   console      the Data tab and the console showing
@@ -51,6 +52,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -178,6 +180,23 @@ private:
     int m_sent = 0;
 };
 
+// Counts paint events by widget, to show what a state repaints.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_counts[QStringLiteral("%1 %2").arg(QLatin1String(watched->metaObject()->className()),
+                                                   watched->objectName())];
+        return false;
+    }
+    QMap<QString, int> take() { return std::exchange(m_counts, {}); }
+
+private:
+    QMap<QString, int> m_counts;
+};
+
 struct Phase
 {
     QString name;
@@ -244,6 +263,10 @@ int main(int argc, char **argv)
 
         QTextStream out(stdout);
         StallProbe probe;
+        PaintCounter paints;
+        const bool countPaints = qEnvironmentVariableIntValue("SOAK_PAINTS") != 0;
+        if (countPaints)
+            app.installEventFilter(&paints);
         auto action = [&window](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
         DialogChart *chart = window.chartDialog();
         for (QCheckBox *box : chart->findChildren<QCheckBox *>())
@@ -289,6 +312,7 @@ int main(int argc, char **argv)
             double rssFirst = 0.0, rssMax = 0.0, rssLast = 0.0, worstStall = 0.0;
             const quint32 samplesAtStart = samples;
             const QMap<QString, double> threadsAtStart = cpuByThreadName();
+            paints.take();
             if (during)
                 during();
             for (int tick = 1; tick * interval <= span || (tick == 1 && span < interval); ++tick) {
@@ -320,6 +344,13 @@ int main(int argc, char **argv)
                     out << "  " << it.key() << ' '
                         << QString::asprintf("%.3f", (it.value() - threadsAtStart.value(it.key())) / lastTime);
             out << '\n';
+            if (countPaints) {
+                const QMap<QString, int> counts = paints.take();
+                out << "paints per second:";
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    out << "\n  " << QString::asprintf("%7.1f  ", it.value() / lastTime) << it.key();
+                out << '\n';
+            }
             return QString::asprintf("%-12s program CPU %.3f s/s over %.0f s; RSS first %.1f MB, last %.1f MB, "
                                      "max %.1f MB; worst stall %.1f ms",
                                      qPrintable(name), program / lastTime, lastTime, rssFirst, rssLast, rssMax,
