@@ -70,6 +70,7 @@ void Worker::openSerialPort(UserSettingsType settings)
 
 void Worker::closeSerialPort()
 {
+    flushConsoleText();
     m_serialConnected = false;
     m_rxBuffer.clear();
     m_discardBacklog = false;

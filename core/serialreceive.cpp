@@ -3,6 +3,8 @@
 #include "framing.h"
 #include "worker.h"
 
+#include <utility>
+
 bool verifyNEMAChecksum(const QByteArray &data, int start)
 {
     // With no check byte there is nothing to compare against.
@@ -73,7 +75,7 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
     switch (framing::classifyLine(line)) {
     case framing::LineKind::Answer:
         if (!m_halt)
-            Q_EMIT m_consoleDisplayData(line, 1, m_autoDetect);
+            showConsoleLine(line, 1);
         noteSignOfLife();
         m_answerQueue.append(line);
         cmdProcessor();
@@ -81,13 +83,13 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         return;
     case framing::LineKind::DeviceError:
         if (!m_halt)
-            Q_EMIT m_consoleDisplayData(line, 0, m_autoDetect);
+            showConsoleLine(line, 0);
         noteSignOfLife();
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + line.trimmed());
         return;
     case framing::LineKind::Output: {
         if (!m_halt && !m_readFlag)
-            Q_EMIT m_consoleDisplayData(line, 2, m_autoDetect);
+            queueConsoleText(ConsoleBatch::Lines, line);
         noteSignOfLife();
         const OutputProtocolType *record = serialRecord(port);
         if (!record || !record->valid)
@@ -146,7 +148,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
 void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
 {
     if (!m_halt)
-        Q_EMIT m_consoleInsertPlainText(frame.toHex().toUpper() + "\r\n");
+        queueConsoleText(ConsoleBatch::Hex, frame.toHex().toUpper() + "\r\n");
 
     if (value == ProtoBinaryData) {
         const QByteArray rest = frame.mid(framing::BinaryDataMarkerSize);
@@ -157,6 +159,33 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
         processPredefinedProtocols(static_cast<uint8_t>(value), frame);
     }
     emitSampleIfAllowed(port);
+}
+
+void Worker::queueConsoleText(ConsoleBatch kind, const QByteArray &text)
+{
+    if (kind != m_consoleBatchKind || m_consoleBatchAutodetect != m_autoDetect)
+        flushConsoleText();
+    m_consoleBatchKind = kind;
+    m_consoleBatchAutodetect = m_autoDetect;
+    m_consoleBatch += text;
+}
+
+void Worker::showConsoleLine(const QByteArray &line, int type)
+{
+    flushConsoleText();
+    Q_EMIT m_consoleDisplayData(line, type, m_autoDetect);
+}
+
+void Worker::flushConsoleText()
+{
+    const ConsoleBatch kind = std::exchange(m_consoleBatchKind, ConsoleBatch::None);
+    if (kind == ConsoleBatch::None)
+        return;
+    const QByteArray text = std::exchange(m_consoleBatch, QByteArray());
+    if (kind == ConsoleBatch::Hex)
+        Q_EMIT m_consoleInsertPlainText(text);
+    else
+        Q_EMIT m_consoleDisplayData(text, 2, m_consoleBatchAutodetect);
 }
 
 void Worker::emitSampleIfAllowed(uint8_t port)

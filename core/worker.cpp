@@ -41,6 +41,7 @@ Worker::~Worker()
 void Worker::timerEvent(QTimerEvent *event)
 {
     event->accept();
+    flushConsoleText();
 
     if (m_idleCount != 0) {
         --m_idleCount;
@@ -109,6 +110,8 @@ void Worker::readSettingsStep()
 
 void Worker::rearmReadPass()
 {
+    // Output shown so far came before the pass.
+    flushConsoleText();
     m_readIndex = 0;
     m_readFlag = true;
     m_headerChanged = true;
@@ -116,6 +119,8 @@ void Worker::rearmReadPass()
 
 void Worker::readUserSettings()
 {
+    // Output shown so far came before the pass.
+    flushConsoleText();
     {
         QMutexLocker locker(&m_cmdMutex);
         m_readFlag = true;
@@ -199,6 +204,11 @@ void Worker::writeDataLog(const QByteArray &bytes)
 
 void Worker::consoleHalt(bool halt)
 {
+    // What the window has not been handed yet stays unseen, like all that follows.
+    if (halt) {
+        m_consoleBatch.clear();
+        m_consoleBatchKind = ConsoleBatch::None;
+    }
     m_halt = halt;
 }
 

@@ -58,6 +58,8 @@ public:
     // The receive path for one chunk of bytes as read from the port
     // (readSerialData reads the port and calls this).
     void receiveSerialBytes(const QByteArray &bytes);
+    // Hands the window the stream's console text gathered since the last tick.
+    void flushConsoleText();
 
     // Decoders
     void processPredefinedProtocols(uint8_t value, QByteArray frame);
@@ -183,6 +185,15 @@ private:
     bool applyAnswer(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
+    // A fast stream's console text (the hex lines of frames, output lines)
+    // goes to the window in one signal a tick rather than one a frame; an
+    // answer or error line first flushes what came before it.
+    enum class ConsoleBatch { None, Hex, Lines };
+    void queueConsoleText(ConsoleBatch kind, const QByteArray &text);
+    void showConsoleLine(const QByteArray &line, int type);
+    QByteArray m_consoleBatch;
+    ConsoleBatch m_consoleBatchKind = ConsoleBatch::None;
+    bool m_consoleBatchAutodetect = false;
 
     // Tick and lifecycle
     int m_tickInterval = 50;

@@ -236,8 +236,7 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
 
         const QString summary = processUdpCmdDatagrams(datagram, true);
         if (!m_halt)
-            Q_EMIT m_consoleDisplayData(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1,
-                                        m_autoDetect);
+            showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
         // An answer that was not taken has told us nothing: go on scanning.
         if (summary.isEmpty())
             continue;
@@ -263,8 +262,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             if (m_linkMode & 1u) {
                 const QString summary = processUdpCmdDatagrams(datagram, true);
                 if (!m_halt)
-                    Q_EMIT m_consoleDisplayData(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1,
-                                                m_autoDetect);
+                    showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
                 m_headerChanged = true;
             }
         } else if (udp::isOutputDatagram(datagram, m_ethPayloadProtocol) && (m_linkMode & 1u)) {
@@ -273,7 +271,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
                 continue;
             const QByteArray line = processUdpDatagrams(datagram, true).toUtf8() + "\r\n";
             if (!m_halt)
-                Q_EMIT m_consoleDisplayData(line, 2, m_autoDetect);
+                queueConsoleText(ConsoleBatch::Lines, line);
             writeDataLog(line);
         }
     }

@@ -75,8 +75,14 @@ public:
         connect(w, &Worker::signalReadUserSettingsDone, this, [this] { add("readDone"); });
         connect(w, &Worker::signalErrorLoggerWrite, this,
                 [this](const QByteArray &l) { add("log:" + QString::fromLatin1(l)); });
+        // The console gets a tick's output lines at once: one event per line shown.
         connect(w, &Worker::m_consoleDisplayData, this, [this](const QByteArray &d, int type, bool) {
-            add(QStringLiteral("console%1:").arg(type) + QString::fromLatin1(d));
+            for (qsizetype from = 0; from < d.size();) {
+                const qsizetype end = d.indexOf("\r\n", from);
+                const qsizetype next = end < 0 ? d.size() : end + 2;
+                add(QStringLiteral("console%1:").arg(type) + QString::fromLatin1(d.mid(from, next - from)));
+                from = next;
+            }
         });
         connect(w, &Worker::m_uiLineEditIMUUdpPortSetText, this, [this](const QString &t) { add("imuPort:" + t); });
         connect(w, &Worker::m_uiLineEditLocalUdpPortSetText, this,

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
     void answerBehindCutFrameWhenDeviceFallsSilent();
+    void consoleTextOncePerTick_data();
+    void consoleTextOncePerTick();
 
 private:
     // Opens the worker on the stand-in and waits until the read pass is over
@@ -522,7 +525,7 @@ void TestReceivePath::wrongCheckByteIsNoFrame()
     const QByteArray cut = bad.left(20) + "$frq#7\r\n";
     m_sensor->sendRaw(bad + cut + good);
     QVERIFY(display.wait(5000));
-    QCOMPARE(hex.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hex.size(), 1, 5000);
     QCOMPARE(hex.at(0).at(0).toByteArray(), good.toHex().toUpper() + "\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(freq.size(), 1, 5000);
     QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("7"));
@@ -673,6 +676,56 @@ void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
     QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
     QCOMPARE(hex.size(), 0);
     QVERIFY(m_worker->receiveBuffer().isEmpty());
+}
+
+// A tick's hex lines or output lines reach the window in one signal, in the
+// order they came, and never behind an answer or error line that followed them.
+void TestReceivePath::consoleTextOncePerTick_data()
+{
+    QTest::addColumn<quint32>("protocol");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("haltBeforeTick");
+    QTest::addColumn<QStringList>("shown");
+
+    const QByteArray f1 = binaryFrame(1.0f), f2 = binaryFrame(2.0f), f3 = binaryFrame(3.0f);
+    auto hex = [](const QByteArray &f) { return QString::fromLatin1(f.toHex().toUpper()) + QStringLiteral("\r\n"); };
+    const quint32 binaryData = standin::protocolValue(standin::Protocol::BinaryData);
+    const quint32 tss1 = standin::protocolValue(standin::Protocol::TSS1);
+    QTest::newRow("frames, answer, frames")
+        << binaryData << f1 + f2 + "$frq#5\r\n" + f3 + f1 << false
+        << QStringList{"hex:" + hex(f1) + hex(f2), "1:$frq#5\r\n", "hex:" + hex(f3) + hex(f1)};
+    QTest::newRow("lines, error line, lines")
+        << tss1 << QByteArray("out one\r\nout two\r\nCommand error: x\r\nout three\r\n") << false
+        << QStringList{"2:out one\r\nout two\r\n", "0:Command error: x\r\n", "2:out three\r\n"};
+    QTest::newRow("halted before the tick") << binaryData << f1 + "$frq#5\r\n" + f2 << true
+                                            << QStringList{"hex:" + hex(f1), "1:$frq#5\r\n"};
+}
+
+void TestReceivePath::consoleTextOncePerTick()
+{
+    QFETCH(quint32, protocol);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, haltBeforeTick);
+    QFETCH(QStringList, shown);
+
+    QByteArray word(4, '\0');
+    qToBigEndian(protocol, word.data());
+    m_worker->getProtocolFormat(word, QString(), 0);
+    m_worker->setReadFlagForTest(false);
+    QStringList got;
+    connect(m_worker, &Worker::m_consoleDisplayData, this, [&](const QByteArray &text, int type, bool) {
+        got << QString::number(type) + QLatin1Char(':') + QString::fromLatin1(text);
+    });
+    connect(m_worker, &Worker::m_consoleInsertPlainText, this,
+            [&](const QByteArray &text) { got << QStringLiteral("hex:") + QString::fromLatin1(text); });
+
+    // One read, no tick between its pieces: the last batch waits for the tick.
+    m_worker->receiveSerialBytes(bytes);
+    QCOMPARE(got, shown.mid(0, 2));
+    if (haltBeforeTick)
+        m_worker->consoleHalt(true);
+    m_worker->flushConsoleText();
+    QCOMPARE(got, shown);
 }
 
 QTEST_GUILESS_MAIN(TestReceivePath)

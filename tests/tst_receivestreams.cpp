@@ -242,20 +242,30 @@ void TestReceiveStreams::nothingRecognisableIsLost()
         worker.setReadFlagForTest(passArmed);
         QList<QByteArray> answers, frames;
         int overflows = 0;
-        connect(&worker, &Worker::m_consoleDisplayData, &worker, [&](const QByteArray &line, int type, bool) {
+        // Output text comes a tick's lines at once.
+        const auto eachLine = [](const QByteArray &text, QList<QByteArray> &into) {
+            for (qsizetype from = 0; from < text.size();) {
+                const qsizetype end = text.indexOf("\r\n", from);
+                const qsizetype next = end < 0 ? text.size() : end + 2;
+                into << text.mid(from, next - from);
+                from = next;
+            }
+        };
+        connect(&worker, &Worker::m_consoleDisplayData, &worker, [&](const QByteArray &text, int type, bool) {
             if (type == 1)
-                answers << line;
+                answers << text;
             else if (type == 2 && textProtocol)
-                frames << line;
+                eachLine(text, frames);
         });
         connect(&worker, &Worker::m_consoleInsertPlainText, &worker,
-                [&](const QByteArray &hex) { frames << hex; });
+                [&](const QByteArray &hex) { eachLine(hex, frames); });
         connect(&worker, &Worker::showStatusMessage, &worker, [&](const QString &text) {
             overflows += text == QLatin1String("Rx Buffer Overflow") ? 1 : 0;
         });
 
         for (const QByteArray &read : gen.split(bytes))
             worker.receiveSerialBytes(read);
+        worker.flushConsoleText();
 
         QString failure = checkDelivered(wantAnswers, allAnswers, answers, "answer");
         if (failure.isEmpty() && !passArmed)
