@@ -202,6 +202,7 @@ private Q_SLOTS:
     void curveSelection();
     void activation();
     void replotsOncePerIntervalOnlyChanged();
+    void replotShortcutsKeepTheLook();
     void trimAtThreshold_data();
     void trimAtThreshold();
     void longRunStaysBounded();
@@ -368,6 +369,46 @@ void TestCharts::replotsOncePerIntervalOnlyChanged()
     // Nothing new, nothing redrawn.
     QTest::qWait(3 * DialogChart::ReplotIntervalMs);
     QCOMPARE(replots.at(2)->count(), 1);
+}
+
+// The charts leave their hidden legend empty and draw the overlay into the
+// same buffer as the rest; what they show is the same as with the library's
+// defaults.
+void TestCharts::replotShortcutsKeepTheLook()
+{
+    auto chart = makeChart(allCurves());
+    chart->resize(900, 600);
+    chart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    for (int i = 0; i < 200; ++i) {
+        chart->at(i * 0.05);
+        const OutputDataType s = sampleOf(std::sin(i * 0.1) * 10.0);
+        chart->RealtimeHeaveDataPlot(s);
+        chart->RealtimeAccDataPlot(s);
+        chart->RealtimeAngDataPlot(s);
+        chart->RealtimeAngRateDataPlot(s);
+    }
+    auto grabAll = [&] {
+        QList<QImage> images;
+        for (const char *name : PlotNames) {
+            QCustomPlot *p = plot(*chart, name);
+            p->replot(QCustomPlot::rpImmediateRefresh);
+            images << p->grab().toImage();
+        }
+        return images;
+    };
+    const QList<QImage> shortcut = grabAll();
+    for (const char *name : PlotNames) {
+        QCustomPlot *p = plot(*chart, name);
+        QCOMPARE(p->legend->itemCount(), 0);
+        QCOMPARE(p->layer(QStringLiteral("overlay"))->mode(), QCPLayer::lmLogical);
+        for (int g = 0; g < p->graphCount(); ++g)
+            p->graph(g)->addToLegend();
+        p->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
+    }
+    const QList<QImage> defaults = grabAll();
+    for (int i = 0; i < shortcut.size(); ++i)
+        QVERIFY2(shortcut.at(i) == defaults.at(i), PlotNames[i]);
 }
 
 void TestCharts::activation()

@@ -106,6 +106,17 @@ void DialogChart::SetupPlot()
         }
     };
 
+    // What a replot need not do: the legend is never shown, so its entries need
+    // no measuring; the overlay holds nothing but a zoom rectangle while one is
+    // dragged, so it need not be a second buffer blended over every repaint.
+    for (ZoomWindowPlot *plot : {ui->angularDataPlot, ui->angularRateDataPlot, ui->linearAccDataPlot,
+                                 ui->linearDataPlot}) {
+        plot->setAutoAddPlottableToLegend(false);
+        plot->legend->clearItems();
+        if (QCPLayer *overlay = plot->layer(QStringLiteral("overlay")))
+            overlay->setMode(QCPLayer::lmLogical);
+    }
+
     ui->angularDataPlot->setNoAntialiasingOnDrag(true);
     ui->angularDataPlot->clearGraphs();
     addGraphs(ui->angularDataPlot, {m_rollColor, m_pitchColor, m_yawColor});
