@@ -186,7 +186,8 @@ class PaintCounter : public QObject
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        // Widgets get paint events; windows that draw themselves, update requests.
+        if (event->type() == QEvent::Paint || (event->type() == QEvent::UpdateRequest && watched->isWindowType()))
             ++m_counts[QStringLiteral("%1 %2").arg(QLatin1String(watched->metaObject()->className()),
                                                    watched->objectName())];
         return false;
