@@ -18,8 +18,9 @@ public:
     enum Kind { DeviceError = 0, Answer = 1, OutputData = 2, OutputBinary = 3 };
     static constexpr int MaximumBlocks = 64;
     // Text is laid out at most this often; a fast stream then costs one
-    // layout and one repaint per interval instead of one per line.
-    static constexpr int FlushIntervalMs = 50;
+    // layout and one repaint per interval instead of one per line. The charts
+    // redraw at the same interval.
+    static constexpr int FlushIntervalMs = 100;
 
     explicit Console(QWidget *parent = nullptr);
     ~Console() override;
