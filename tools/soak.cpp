@@ -429,7 +429,11 @@ int main(int argc, char **argv)
                     runIn(&standinContext, [&] { udp->setAnswerRequests(false); });
                     int shown = 0;
                     QObject::connect(window.worker(), &Worker::m_consoleDisplayData, &probe,
-                                     [&shown](const QByteArray &, int type, bool) { shown += type == 2; });
+                                     [&shown](const QByteArray &text, int type, bool) {
+                                         // A tick's output lines come in one signal.
+                                         if (type == 2)
+                                             shown += int(text.count("\r\n"));
+                                     });
                     summary << measure(QStringLiteral("flood"), qMax(5, qMin(duration, 10)),
                                        [&] { runIn(&standinContext, [&] { flooder->start(dataPort); }); });
                     int sent = 0;
