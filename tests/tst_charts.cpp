@@ -203,6 +203,7 @@ private Q_SLOTS:
     void activation();
     void replotsOncePerIntervalOnlyChanged();
     void replotShortcutsKeepTheLook();
+    void chartsRepaintInOnePass();
     void trimAtThreshold_data();
     void trimAtThreshold();
     void longRunStaysBounded();
@@ -409,6 +410,39 @@ void TestCharts::replotShortcutsKeepTheLook()
     const QList<QImage> defaults = grabAll();
     for (int i = 0; i < shortcut.size(); ++i)
         QVERIFY2(shortcut.at(i) == defaults.at(i), PlotNames[i]);
+}
+
+// The charts that took samples redraw together and reach the screen in one
+// repaint of the window, not one each.
+void TestCharts::chartsRepaintInOnePass()
+{
+    auto chart = makeChart(allCurves());
+    chart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    QTest::qWait(2 * DialogChart::ReplotIntervalMs);
+
+    struct Passes : QObject
+    {
+        int updates = 0;
+        int paints = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            updates += e->type() == QEvent::UpdateRequest && o->isWidgetType();
+            paints += e->type() == QEvent::Paint && qobject_cast<QCustomPlot *>(o) != nullptr;
+            return false;
+        }
+    } passes;
+    qApp->installEventFilter(&passes);
+    chart->at(1.0);
+    chart->RealtimeHeaveDataPlot(sampleOf(1));
+    chart->RealtimeAccDataPlot(sampleOf(1));
+    chart->RealtimeAngDataPlot(sampleOf(1));
+    chart->RealtimeAngRateDataPlot(sampleOf(1));
+    QTRY_COMPARE(passes.paints, 4);
+    QTest::qWait(DialogChart::ReplotIntervalMs);
+    qApp->removeEventFilter(&passes);
+    QCOMPARE(passes.paints, 4);
+    QCOMPARE(passes.updates, 1);
 }
 
 void TestCharts::activation()

@@ -352,8 +352,10 @@ void DialogChart::timerEvent(QTimerEvent *event)
     }
     m_replotTimer.stop();
     for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart}) {
+        // Redrawn now, shown by the next repaint of the window: the charts
+        // reach the screen together rather than in a repaint each.
         if (chart->changed)
-            chart->plot->replot(QCustomPlot::rpRefreshHint);
+            chart->plot->replot(QCustomPlot::rpQueuedRefresh);
         chart->changed = false;
     }
 }
