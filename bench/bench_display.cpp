@@ -103,9 +103,8 @@ void BM_InstrumentPicture(benchmark::State &state)
         } else {
             window.mHeading = m.yaw;
         }
-        image.fill(Qt::white);
         QPainter painter(&image);
-        window.render(&painter);
+        window.drawPicture(&painter);
     }
 }
 BENCHMARK(BM_InstrumentPicture<AttitudeMeter>)->Unit(benchmark::kMillisecond);

@@ -116,13 +116,14 @@ QPoint dialPixel(QPointF logical, QSize size = QSize(400, 400))
     return QPoint(int(size.width() / 2.0 + logical.x() * scale), int(size.height() / 2.0 + logical.y() * scale));
 }
 
-QImage paint(RasterWindow &window, qreal ratio = 1.0)
+// The window's picture drawn over an image of the colour under.
+QImage paint(RasterWindow &window, qreal ratio = 1.0, const QColor &under = Qt::white)
 {
     QImage image(window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
+    image.fill(under);
     QPainter painter(&image);
-    window.render(&painter);
+    window.drawPicture(&painter);
     painter.end();
     return image;
 }
@@ -919,6 +920,11 @@ void TestCharts::cachedPictureEqualsDirect()
         const QImage direct = paint(*window, ratio);
         window->setLayerCaching(true);
         QCOMPARE(cached.size(), size * ratio);
+        // The window is not cleared first: its opaque first layer covers every pixel.
+        QCOMPARE(paint(*window, ratio, Qt::magenta), cached);
+        window->setLayerCaching(false);
+        QCOMPARE(paint(*window, ratio, Qt::magenta), direct);
+        window->setLayerCaching(true);
         QPoint where;
         const int difference = largestDifference(cached, direct, &where);
         // A translucent edge composed through a layer is rounded twice.

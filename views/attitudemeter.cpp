@@ -12,6 +12,7 @@ AttitudeMeter::AttitudeMeter()
     setTitle(QStringLiteral("Attitude Meter"));
     setMinimumSize(QSize(50, 50));
     resize(400, 400);
+    setOpaqueFirstLayer(true);
     mTimerId = startTimer(200, Qt::CoarseTimer);
 }
 

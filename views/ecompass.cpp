@@ -9,6 +9,7 @@ eCompass::eCompass()
     setTitle(QStringLiteral("Heading"));
     setMinimumSize(QSize(50, 50));
     resize(400, 400);
+    setOpaqueFirstLayer(true);
     mTimerId = startTimer(200, Qt::CoarseTimer);
 }
 

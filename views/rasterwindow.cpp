@@ -39,11 +39,17 @@ void RasterWindow::renderNow()
     backingStore->beginPaint(rect);
     QPaintDevice *device = backingStore->paintDevice();
     QPainter painter(device);
-    painter.fillRect(rect, Qt::white);
-    render(&painter);
+    drawPicture(&painter);
     painter.end();
     backingStore->endPaint();
     backingStore->flush(rect);
+}
+
+void RasterWindow::drawPicture(QPainter *painter)
+{
+    if (!(layerCaching && opaqueFirstLayer))
+        painter->fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+    render(painter);
 }
 
 bool RasterWindow::event(QEvent *event)

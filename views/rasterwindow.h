@@ -25,6 +25,10 @@ public:
     ~RasterWindow() override;
 
     virtual void render(QPainter *painter);
+    // The whole picture as the window shows it: cleared to white, then render().
+    // A window whose picture starts with an opaque cached layer covers every
+    // pixel with it, so the clearing is left out there.
+    void drawPicture(QPainter *painter);
 
     // Off, every paint draws every part directly: the reference the cached
     // layers are checked against.
@@ -68,10 +72,13 @@ protected:
     // under it. With caching off the parts go straight onto the painter.
     // Either way the painter is left with the state the parts left behind.
     void paintLayer(QPainter *painter, Layer &layer, bool opaque, const std::function<void(QPainter *)> &draw) const;
+    // For windows whose render() starts with an opaque layer over the whole window.
+    void setOpaqueFirstLayer(bool on) { opaqueFirstLayer = on; }
 
 private:
     QBackingStore *backingStore = nullptr;
     bool layerCaching = true;
+    bool opaqueFirstLayer = false;
 };
 
 #endif // TRELVIX_RASTERWINDOW_H
