@@ -74,14 +74,10 @@ const QByteArray &fieldAt(const QList<QByteArray> &fields, int k)
 
 bool decodeBinaryData(const QByteArray &frame, int offset, OutputDataType &sample, uint8_t dataFlg[4])
 {
-    // A short frame would read as zeros and show a false attitude: ignore it.
-    if (frame.size() < offset + BinarySampleBytes)
-        return false;
     float values[BinarySampleFloats];
-    readBinarySample(frame, offset, values);
+    if (!readBinaryData(frame, offset, values, dataFlg))
+        return false;
     formatBinarySample(values, sample);
-    dataFlg[0] = 0xFF;
-    dataFlg[1] = 0xF8;
     return true;
 }
 
@@ -245,6 +241,17 @@ void readBinarySample(const QByteArray &frame, int offset, float values[BinarySa
 {
     for (int i = 0; i < BinarySampleFloats; ++i)
         values[i] = getFloatFromDatagram(frame, offset + 4 * i);
+}
+
+bool readBinaryData(const QByteArray &frame, int offset, float values[BinarySampleFloats], uint8_t dataFlg[4])
+{
+    // A short frame would read as zeros and show a false attitude: ignore it.
+    if (offset < 0 || frame.size() < offset + BinarySampleBytes)
+        return false;
+    readBinarySample(frame, offset, values);
+    dataFlg[0] = 0xFF;
+    dataFlg[1] = 0xF8;
+    return true;
 }
 
 void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &sample)

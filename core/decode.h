@@ -35,6 +35,11 @@ QString formatNumber(double value, int width, int decimals);
 // a float past the end of frame reads 0.
 void readBinarySample(const QByteArray &frame, int offset, float values[BinarySampleFloats]);
 
+// The floats of a BinaryData sample starting at offset, and the fields they
+// fill marked in dataFlg (which is left as it was when the frame is too short
+// to hold the sample; then false is returned and values are untouched).
+bool readBinaryData(const QByteArray &frame, int offset, float values[BinarySampleFloats], uint8_t dataFlg[4]);
+
 // Writes positions 0 to 5, 11, 14 and 15 to 17 of sample from the floats of
 // the same positions.
 void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &sample);

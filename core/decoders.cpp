@@ -26,9 +26,27 @@ OutputProtocolType &Worker::slotInUse()
     return m_protocol[m_activePort < m_protocol.size() ? m_activePort : 0];
 }
 
+const OutputDataType &Worker::currentSample()
+{
+    if (m_binaryUnformatted) {
+        m_binaryUnformatted = false;
+        formatBinarySample(m_binaryValues, m_outputData);
+    }
+    return m_outputData;
+}
+
 void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 {
     OutputProtocolType &slot = slotInUse();
+    if (value == ProtoBinaryData || value == ProtoBinaryDataEth) {
+        // Kept as floats; currentSample() writes them out when the sample is read.
+        std::memset(slot.dataFlg, 0, sizeof slot.dataFlg);
+        if (readBinaryData(frame, value == ProtoBinaryDataEth ? BinaryMarkerSize : 0, m_binaryValues, slot.dataFlg))
+            m_binaryUnformatted = true;
+        return;
+    }
+    // Other decoders write into the sample as it stands, newest frame included.
+    currentSample();
     const bool eulerBigEndian = slot.value == ProtoEulerB;
     if (!decodeFrame(value, frame, eulerBigEndian, m_outputData, slot.dataFlg) && !isKnownProtocol(value))
         qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Unknown output protocol#" << value;
@@ -48,6 +66,7 @@ void Worker::processOutputData(QByteArray line)
     }
 
     QString header;
+    currentSample();
     decodeCustom(line, record.Format, m_outputData, record.dataFlg, &header);
     if (m_headerChanged) {
         m_headerChanged = false;
@@ -65,5 +84,6 @@ OutputData_t Worker::processBinryData(QByteArray frame, int offset)
 
 void Worker::buildOutputString(OutputData_t data)
 {
+    m_binaryUnformatted = false; // older than these
     formatBinarySample(data.value, m_outputData);
 }

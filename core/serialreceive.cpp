@@ -194,5 +194,5 @@ void Worker::emitSampleIfAllowed(uint8_t port)
     if (!m_displayAllowed || !record)
         return;
     m_displayAllowed = false;
-    Q_EMIT signalDispalyOutputData(m_outputData, *record);
+    Q_EMIT signalDispalyOutputData(currentSample(), *record);
 }

@@ -4,6 +4,7 @@
 #define TRELVIX_WORKER_H
 
 #include "common.h"
+#include "decode.h"
 #include "firmwareversion.h"
 
 #include <QBasicMutex>
@@ -71,7 +72,8 @@ public:
     // They must be called in the worker's own thread.
     const FactorySettingsT &factorySettings() const { return m_factorySettings; }
     const OutputProtocolType &protocolRecord(int i) const { return m_protocol[static_cast<size_t>(i)]; }
-    const OutputDataType &currentSample() const { return m_outputData; }
+    // The newest decoded sample.
+    const OutputDataType &currentSample();
     const FirmwareVersion &firmwareVersion() const { return m_firmwareVersion; }
     uint8_t activePort() const { return m_activePort; }
     uint32_t pendingSetMask() const { return m_pendingSetMask; }
@@ -205,6 +207,11 @@ private:
     QSerialPort *m_serial = nullptr;
     QByteArray m_rxBuffer;
     OutputDataType m_outputData;
+    // The newest BinaryData frame's floats, not yet written into
+    // m_outputData: a fast stream decodes many frames for each one shown,
+    // and writing out the texts is most of a frame's decoding.
+    float m_binaryValues[BinarySampleFloats] = {};
+    bool m_binaryUnformatted = false;
     std::array<OutputProtocolType, 5> m_protocol{};
     bool m_serialConnected = false;
     bool m_displayAllowed = false;

@@ -103,6 +103,8 @@ private slots:
     void workerEulerOrderFollowsStoredProtocol();
     void workerCustomLayoutKeepsHeaderUntilChanged();
     void workerMarksFieldsInActivePortRecord();
+    void workerSampleIsNewestFrame_data();
+    void workerSampleIsNewestFrame();
 };
 
 void TestDecoders::decoding_data()
@@ -423,6 +425,42 @@ void TestDecoders::workerMarksFieldsInActivePortRecord()
     QCOMPARE(worker.currentSample()[OutputDataType::Heave], QStringLiteral("-0.120"));
     QCOMPARE(worker.protocolRecord(4).dataFlg[0], uint8_t(0xC2));
     QCOMPARE(worker.protocolRecord(0).dataFlg[0], uint8_t(0));
+}
+
+using Frames = QList<QPair<int, QByteArray>>;
+
+void TestDecoders::workerSampleIsNewestFrame_data()
+{
+    QTest::addColumn<Frames>("frames");
+
+    const float other[18] = {-2.0f, 4.0f, 12.5f, 1.0f, 2.0f, -3.0f, 0, 0, 0, 0, 0, 0.5f, 0, 0, -0.5f, 1.0f, 2.0f, 3.0f};
+    const QByteArray first = binaryPayload(SampleFloats);
+    const QByteArray second = binaryPayload(other);
+    const QByteArray euler = eulerFrame(floatBytes(-7.5f, false), floatBytes(8.25f, false), floatBytes(90.0f, false));
+    const QByteArray marker("$TALVENOR#");
+
+    QTest::newRow("binary, binary") << Frames{{ProtoBinaryData, first}, {ProtoBinaryData, second}};
+    QTest::newRow("binary, Euler") << Frames{{ProtoBinaryData, first}, {ProtoEulerL, euler}};
+    QTest::newRow("Euler, binary") << Frames{{ProtoEulerL, euler}, {ProtoBinaryData, second}};
+    QTest::newRow("binary, cut binary") << Frames{{ProtoBinaryData, first}, {ProtoBinaryData, second.left(40)}};
+    QTest::newRow("Ethernet binary, binary, Euler")
+        << Frames{{ProtoBinaryDataEth, marker + second}, {ProtoBinaryData, first}, {ProtoEulerL, euler}};
+}
+
+// However the worker keeps its sample between frames, reading it gives what
+// decoding every frame in turn gives.
+void TestDecoders::workerSampleIsNewestFrame()
+{
+    QFETCH(Frames, frames);
+    Worker worker;
+    OutputDataType expected;
+    uint8_t expectedFlags[4] = {};
+    for (const auto &[value, frame] : frames) {
+        worker.processPredefinedProtocols(uint8_t(value), frame);
+        decodeFrame(uint8_t(value), frame, false, expected, expectedFlags);
+    }
+    QCOMPARE(worker.currentSample().data, expected.data);
+    QCOMPARE(flagBytes(worker.protocolRecord(0).dataFlg, 4), flagBytes(expectedFlags, 4));
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)
