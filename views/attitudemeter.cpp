@@ -128,7 +128,12 @@ void AttitudeMeter::drawPitchSteps(QPainter *p, const QRectF &rect)
     QFont font(QStringLiteral("Open Sans"), 12, 600);
     font.setPointSizeF(r * 0.08f);
     p->setFont(font);
-    const QFontMetricsF metrics(font);
+    if (font != mStepFont) {
+        mStepFont = font;
+        const QFontMetricsF metrics(font);
+        for (int k = 0; k < 4; ++k)
+            mStepBoxes[k] = metrics.size(Qt::TextSingleLine, QString::number(10 * (k + 1)));
+    }
 
     for (int step = -40; step <= 40; step += 10) {
         const float i = static_cast<float>(step);
@@ -138,7 +143,7 @@ void AttitudeMeter::drawPitchSteps(QPainter *p, const QRectF &rect)
         if (step == 0)
             continue;
         const QString text = QString::number(std::abs(step));
-        const QSizeF box = metrics.size(Qt::TextSingleLine, text);
+        const QSizeF box = mStepBoxes[std::abs(step) / 10 - 1];
         const float gap = 0.1f * r;
         for (const float cx : {-half - gap, half + gap}) {
             const QPointF topLeft(cx - box.width() / 2.0, y - box.height() / 2.0);

@@ -4,8 +4,10 @@
 
 #include "rasterwindow.h"
 
+#include <QFont>
 #include <QPolygon>
 #include <QRectF>
+#include <QSizeF>
 
 class AttitudeMeter : public RasterWindow
 {
@@ -45,6 +47,11 @@ private:
     float mPitchStepScaleN = 0.0f;
     float mPitchStepScaleP = 0.0f;
     QPolygon mNeedlePoly;
+
+    // The pitch numbers' font and the boxes of "10" to "40" in it, measured
+    // again only when the dial's size changes the font.
+    QFont mStepFont;
+    QSizeF mStepBoxes[4];
 };
 
 #endif // TRELVIX_ATTITUDEMETER_H
