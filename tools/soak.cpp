@@ -39,6 +39,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QPaintEvent>
+#include <QWindow>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -187,15 +189,29 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // Widgets get paint events; windows that draw themselves, update requests.
-        if (event->type() == QEvent::Paint || (event->type() == QEvent::UpdateRequest && watched->isWindowType()))
-            ++m_counts[QStringLiteral("%1 %2").arg(QLatin1String(watched->metaObject()->className()),
-                                                   watched->objectName())];
+        if (event->type() == QEvent::Paint || (event->type() == QEvent::UpdateRequest && watched->isWindowType())) {
+            Count &count = m_counts[QStringLiteral("%1 %2").arg(QLatin1String(watched->metaObject()->className()),
+                                                                watched->objectName())];
+            ++count.paints;
+            // What a paint covers is what it costs to fill and blend.
+            if (event->type() == QEvent::Paint) {
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    count.pixels += qint64(rect.width()) * rect.height();
+            } else if (auto *window = qobject_cast<QWindow *>(watched)) {
+                count.pixels += qint64(window->width()) * window->height();
+            }
+        }
         return false;
     }
-    QMap<QString, int> take() { return std::exchange(m_counts, {}); }
+    struct Count
+    {
+        int paints = 0;
+        qint64 pixels = 0;
+    };
+    QMap<QString, Count> take() { return std::exchange(m_counts, {}); }
 
 private:
-    QMap<QString, int> m_counts;
+    QMap<QString, Count> m_counts;
 };
 
 struct Phase
@@ -346,10 +362,13 @@ int main(int argc, char **argv)
                         << QString::asprintf("%.3f", (it.value() - threadsAtStart.value(it.key())) / lastTime);
             out << '\n';
             if (countPaints) {
-                const QMap<QString, int> counts = paints.take();
-                out << "paints per second:";
+                const QMap<QString, PaintCounter::Count> counts = paints.take();
+                out << "paints per second, kilopixels painted per second:";
                 for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                    out << "\n  " << QString::asprintf("%7.1f  ", it.value() / lastTime) << it.key();
+                    out << "\n  "
+                        << QString::asprintf("%7.1f %8.0f  ", it.value().paints / lastTime,
+                                             it.value().pixels / 1000.0 / lastTime)
+                        << it.key();
                 out << '\n';
             }
             return QString::asprintf("%-12s program CPU %.3f s/s over %.0f s; RSS first %.1f MB, last %.1f MB, "
