@@ -157,6 +157,25 @@ standin::EthSettings bareSettings()
 
 using Kind = StandinUdpSensor::Kind;
 
+// The three parties of most tests here: a stand-in on loopback, a worker and
+// what the worker signals. The stand-in may be set up before the link is.
+struct EthParties
+{
+    StandinUdpSensor sensor;
+    Worker w;
+    EthRecorder rec{&w};
+};
+
+// Starts the stand-in and brings the worker's link to it up; the test ends
+// here when either fails.
+#define START_LINK(parties)                                                                                            \
+    do {                                                                                                               \
+        QVERIFY((parties).sensor.start());                                                                             \
+        linkUp((parties).w, (parties).sensor, (parties).rec);                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 } // namespace
 
 Q_DECLARE_METATYPE(udp::AdapterCandidate)
@@ -642,13 +661,9 @@ void TestEthernet::connectDiscoverAndRead()
 void TestEthernet::setCommandAnswered()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     standin::EthSettings wanted = sensor.settings();
     wanted.frequency = 25;
@@ -678,13 +693,9 @@ void TestEthernet::setCommandAnswered()
 void TestEthernet::setCommandResentAndGivenUp()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     // Every answer to it carries the wrong signature: each is dropped.
     sensor.setSettingsTrailerOverride("XXXX");
@@ -769,13 +780,9 @@ void TestEthernet::commandAddressFollowsIpText()
 void TestEthernet::failedWriteIsLoggedAsError()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     // Larger than any UDP datagram: the socket refuses it.
     const QByteArray huge(70000, 'x');
@@ -798,14 +805,10 @@ void TestEthernet::outputStream()
     REQUIRE_ISOLATED_NETWORK();
     QFETCH(int, payload);
 
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
     sensor.settings().payloadProtocol = quint16(payload);
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    START_LINK(parties);
     QCOMPARE(w.ethPayloadProtocol(), uint16_t(payload));
 
     QTemporaryDir dir;
@@ -885,14 +888,10 @@ void TestEthernet::outputDatagramSizes()
     REQUIRE_ISOLATED_NETWORK();
     QFETCH(int, payload);
     QFETCH(QStringList, shown);
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
     sensor.settings().payloadProtocol = quint16(payload);
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    START_LINK(parties);
 
     QUdpSocket source;
     QVERIFY(source.bind(Loopback, 0));
@@ -908,13 +907,9 @@ void TestEthernet::outputDatagramSizes()
 void TestEthernet::watchdogReturnsToScanning()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
     sensor.clearReceived();
     rec.events.clear();
 
@@ -932,13 +927,9 @@ void TestEthernet::watchdogReturnsToScanning()
 void TestEthernet::dataSocketBoundWhenScanningEnds()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     // The link falls back to scanning, and an Interface Apply without an
     // address or port change ends it before the next discovery round.
@@ -963,13 +954,9 @@ void TestEthernet::dataSocketBoundWhenScanningEnds()
 void TestEthernet::devicePortChangeKeepsSensor()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     // An Interface Apply moves the device to port 8089 and looks for it again.
     standin::EthSettings moved = sensor.settings();
@@ -1007,13 +994,9 @@ void TestEthernet::devicePortChangeKeepsSensor()
 void TestEthernet::rebinds()
 {
     REQUIRE_ISOLATED_NETWORK();
-    StandinUdpSensor sensor;
-    QVERIFY(sensor.start());
-    Worker w;
-    EthRecorder rec(&w);
-    linkUp(w, sensor, rec);
-    if (QTest::currentTestFailed())
-        return;
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
 
     // Port 0: the system's choice is reported and used ...
     rec.events.clear();
