@@ -157,7 +157,10 @@ void Console::flush()
             // the first line that stays, in the colour the text has there.
             takeColourOfSkippedText();
             const QTextCharFormat format = currentCharFormat();
-            edit.select(QTextCursor::Document);
+            // By position: moving by QTextCursor::Document lays out the
+            // first and last blocks, which are about to go.
+            edit.setPosition(0);
+            edit.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
             edit.removeSelectedText();
             Piece &first = m_pending.first();
             first.text = afterBreak(first.text, m_pendingSeparators - MaximumBlocks);
