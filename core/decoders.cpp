@@ -26,12 +26,17 @@ OutputProtocolType &Worker::slotInUse()
     return m_protocol[m_activePort < m_protocol.size() ? m_activePort : 0];
 }
 
-const OutputDataType &Worker::currentSample()
+void Worker::formatPendingBinary()
 {
     if (m_binaryUnformatted) {
         m_binaryUnformatted = false;
         formatBinarySample(m_binaryValues, m_outputData);
     }
+}
+
+const OutputDataType &Worker::currentSample()
+{
+    formatPendingBinary();
     return m_outputData;
 }
 
@@ -46,7 +51,7 @@ void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
         return;
     }
     // Other decoders write into the sample as it stands, newest frame included.
-    currentSample();
+    formatPendingBinary();
     const bool eulerBigEndian = slot.value == ProtoEulerB;
     if (!decodeFrame(value, frame, eulerBigEndian, m_outputData, slot.dataFlg) && !isKnownProtocol(value))
         qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Unknown output protocol#" << value;
@@ -66,7 +71,7 @@ void Worker::processOutputData(QByteArray line)
     }
 
     QString header;
-    currentSample();
+    formatPendingBinary();
     decodeCustom(line, record.Format, m_outputData, record.dataFlg, &header);
     if (m_headerChanged) {
         m_headerChanged = false;

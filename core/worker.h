@@ -212,6 +212,7 @@ private:
     // and writing out the texts is most of a frame's decoding.
     float m_binaryValues[BinarySampleFloats] = {};
     bool m_binaryUnformatted = false;
+    void formatPendingBinary();
     std::array<OutputProtocolType, 5> m_protocol{};
     bool m_serialConnected = false;
     bool m_displayAllowed = false;

@@ -10,7 +10,7 @@
 //
 // The Data tab is in front; SOAK_TAB=N puts tab N in front instead, which
 // shows what the read-outs cost. SOAK_PAINTS=1 adds, per phase, the paint
-// events per second of each widget class and name.
+// events and the kilopixels painted per second of each widget class and name.
 //
 // PHASES is a comma-separated list of:
 //   console      the Data tab and the console showing
