@@ -199,8 +199,13 @@ void Console::dropBlocksOverLimit()
     top.setPosition(document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
     // The block that becomes the first keeps its own block format.
     const QTextCharFormat kept = top.blockCharFormat();
+    // Removing text before the widget's cursor moves it, and a moved cursor
+    // takes the format of the text before it: after an answer or error line,
+    // its green or red, not the yellow set back after it.
+    const QTextCharFormat current = currentCharFormat();
     top.removeSelectedText();
     top.setBlockCharFormat(kept);
+    setCurrentCharFormat(current);
 }
 
 void Console::takeColourOfSkippedText()

@@ -4,6 +4,7 @@
 // and a burst beyond the limit must be cut down before it is laid out.
 #include "console.h"
 
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,6 +174,27 @@ void TestConsole::batchEqualsPerPiece_data()
     QTest::newRow("halt and release within a burst") << halt;
     QTest::newRow("halted from the start") << (Ops{only(Op::Halt)} << mixedStream(100));
 
+    // An answer or error line that ends a batch on a full console: the
+    // output after it goes on in yellow, whatever the batch boundaries.
+    for (int every : {1, 2, 3, 7}) {
+        Ops split = mixedStream(64);
+        const Ops more = mixedStream(140);
+        for (int i = 0; i < more.size(); ++i) {
+            split << more.at(i);
+            if (i % every == every - 1)
+                split << only(Op::Refresh);
+        }
+        QTest::addRow("full console, refresh after every %d pieces", every) << split;
+    }
+    const QList<std::pair<const char *, Op>> endings{{"an answer", answer("$setfrq#1\r\n")},
+                                                     {"an error line", error("bad command error\r\n")},
+                                                     {"an open answer", answer("$fwv#open")}};
+    for (const auto &[name, last] : endings) {
+        Ops endsColoured = mixedStream(80);
+        endsColoured << only(Op::Refresh) << output("$PRDID,0\r\n") << last << only(Op::Refresh) << mixedStream(3) << only(Op::Refresh) << hexFrame("2454\r\n");
+        QTest::addRow("full console, batch ends in %s", name) << endsColoured;
+    }
+
     Ops clear = mixedStream(100);
     clear << only(Op::Clear) << mixedStream(5) << only(Op::Refresh) << mixedStream(40) << only(Op::Clear);
     QTest::newRow("clear within bursts") << clear;
@@ -229,7 +251,12 @@ void TestConsole::batchEqualsPerPiece()
     QCOMPARE(console.toPlainText(), reference.toPlainText());
     QCOMPARE(doc->blockCount(), reference.document()->blockCount());
     QVERIFY(doc->blockCount() <= Console::MaximumBlocks);
-    QCOMPARE(colouredRuns(doc), colouredRuns(reference.document()));
+    const QStringList runs = colouredRuns(doc);
+    QCOMPARE(runs, colouredRuns(reference.document()));
+    // Output and hex lines never take the colour of an answer or error line.
+    static const QRegularExpression colouredOutput(QStringLiteral("\\[#(00ff00|ff0000)\\][^[]*(\\$PRDID|2454)"));
+    for (const QString &line : runs)
+        QVERIFY2(!colouredOutput.match(line).hasMatch(), qPrintable(line));
     QCOMPARE(console.currentCharFormat().foreground(), reference.currentCharFormat().foreground());
     QCOMPARE(console.verticalScrollBar()->value(), console.verticalScrollBar()->maximum());
 }
