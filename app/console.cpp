@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -183,6 +184,14 @@ void Console::flush()
         edit.endEditBlock();
         m_pending.clear();
         m_pendingSeparators = 0;
+        // The layout tells the view the text's new height only when the
+        // number of blocks changes. On a full console a batch leaves it at
+        // the limit while wrapped lines laid out before are replaced by new
+        // ones counted as one line each: the scroll range would stay too
+        // long, and scrolling to its end would put the view past the text,
+        // where nothing is drawn or laid out again.
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        Q_EMIT layout->documentSizeChanged(layout->documentSize());
     }
     scrollToBottom();
 }

@@ -4,12 +4,14 @@
 // and a burst beyond the limit must be cut down before it is laid out.
 #include "console.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace {
 
@@ -132,6 +134,8 @@ private Q_SLOTS:
     void batchEqualsPerPiece_data();
     void batchEqualsPerPiece();
     void refreshesOnItsOwn();
+    void showsTheStreamAfterScrollingUp_data();
+    void showsTheStreamAfterScrollingUp();
 };
 
 void TestConsole::batchEqualsPerPiece_data()
@@ -277,6 +281,81 @@ void TestConsole::refreshesOnItsOwn()
     QCOMPARE(layouts.count(), 1);
     QVERIFY(console.toPlainText().endsWith(QStringLiteral("$PRDID,39\n")));
     QCOMPARE(console.verticalScrollBar()->value(), console.verticalScrollBar()->maximum());
+}
+
+void TestConsole::showsTheStreamAfterScrollingUp_data()
+{
+    QTest::addColumn<int>("notches"); // wheel notches up; 0 drags the scroll bar to the top
+
+    QTest::newRow("wheel, 3 notches") << 3;
+    QTest::newRow("wheel, 12 notches") << 12;
+    QTest::newRow("wheel, 40 notches") << 40;
+    QTest::newRow("scroll bar dragged to the top") << 0;
+}
+
+// Hex frames wrap over several lines in a narrow console. The user scrolls up
+// while the stream goes on; the next refresh must bring the newest lines into
+// view, drawn, not an empty black console.
+void TestConsole::showsTheStreamAfterScrollingUp()
+{
+    QFETCH(int, notches);
+
+    Console console;
+    console.resize(420, 160);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    QWidget *view = console.viewport();
+    QScrollBar *bar = console.verticalScrollBar();
+
+    // What arrives at 100 Hz between two refreshes, then drawn as the refresh would.
+    int sample = 0;
+    auto refresh = [&] {
+        for (int i = 0; i < 10; ++i, ++sample) {
+            console.insertText(numbered("2454414C56454E4F5223C1178926409F96F842A81EB840010F20BE21295540400000000000"
+                                        "0000000000000000000000000000000000003E9994C0000000000000000BB728BA13F",
+                                        sample));
+            console.displayData(numbered("$PRDID,1.00,-2.00,", sample), Console::OutputData, false);
+        }
+        console.flush();
+        view->repaint();
+    };
+    for (int i = 0; i < 10; ++i)
+        refresh();
+
+    if (notches > 0) {
+        const QPointF at = view->rect().center();
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            view->repaint();
+            if (i % 5 == 4)
+                refresh();
+        }
+    } else {
+        bar->setSliderDown(true);
+        for (int at = bar->value(); at > 0; at -= 10) {
+            bar->setSliderPosition(at);
+            view->repaint();
+        }
+        bar->setSliderPosition(0);
+        view->repaint();
+        bar->setSliderDown(false);
+        refresh();
+    }
+    for (int i = 0; i < 20; ++i)
+        refresh();
+
+    // The newest lines sit at the bottom of the view.
+    const QImage shown = view->grab().toImage();
+    int yellow = 0;
+    for (int y = shown.height() / 2; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            yellow += c.red() > 128 && c.green() > 128 && c.blue() < 64;
+        }
+    QVERIFY2(yellow > 0, "no text in the lower half of the console");
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 QTEST_MAIN(TestConsole)
