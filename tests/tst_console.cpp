@@ -286,11 +286,14 @@ void TestConsole::refreshesOnItsOwn()
 void TestConsole::showsTheStreamAfterScrollingUp_data()
 {
     QTest::addColumn<int>("notches"); // wheel notches up; 0 drags the scroll bar to the top
+    QTest::addColumn<int>("samples"); // per refresh; a burst beyond the limit replaces all text
 
-    QTest::newRow("wheel, 3 notches") << 3;
-    QTest::newRow("wheel, 12 notches") << 12;
-    QTest::newRow("wheel, 40 notches") << 40;
-    QTest::newRow("scroll bar dragged to the top") << 0;
+    for (int samples : {10, 40}) {
+        QTest::addRow("wheel, 3 notches, %d samples a refresh", samples) << 3 << samples;
+        QTest::addRow("wheel, 12 notches, %d samples a refresh", samples) << 12 << samples;
+        QTest::addRow("wheel, 40 notches, %d samples a refresh", samples) << 40 << samples;
+        QTest::addRow("scroll bar dragged to the top, %d samples a refresh", samples) << 0 << samples;
+    }
 }
 
 // Hex frames wrap over several lines in a narrow console. The user scrolls up
@@ -299,6 +302,7 @@ void TestConsole::showsTheStreamAfterScrollingUp_data()
 void TestConsole::showsTheStreamAfterScrollingUp()
 {
     QFETCH(int, notches);
+    QFETCH(int, samples);
 
     Console console;
     console.resize(420, 160);
@@ -307,10 +311,10 @@ void TestConsole::showsTheStreamAfterScrollingUp()
     QWidget *view = console.viewport();
     QScrollBar *bar = console.verticalScrollBar();
 
-    // What arrives at 100 Hz between two refreshes, then drawn as the refresh would.
+    // What arrives between two refreshes, then drawn as the refresh would.
     int sample = 0;
     auto refresh = [&] {
-        for (int i = 0; i < 10; ++i, ++sample) {
+        for (int i = 0; i < samples; ++i, ++sample) {
             console.insertText(numbered("2454414C56454E4F5223C1178926409F96F842A81EB840010F20BE21295540400000000000"
                                         "0000000000000000000000000000000000003E9994C0000000000000000BB728BA13F",
                                         sample));
