@@ -1,7 +1,8 @@
 // The console lays its text out in batches: whatever arrives between two
 // refreshes, with halt and clear in between, must end up exactly as if every
 // piece had been appended on its own, 64-block limit and colours included,
-// and a burst beyond the limit must be cut down before it is laid out.
+// and a burst beyond the limit must be cut down before it is laid out. A
+// console the user scrolled up must come back to the newest lines, drawn.
 #include "console.h"
 
 #include <QImage>
