@@ -68,8 +68,8 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<SettingsDialog *>(modal);
             if (!dialog)
                 return false;
+            // The dialog opens with the port text selected: typing replaces it.
             auto *box = child<QComboBox>(dialog, "serialPortInfoListBox");
-            box->lineEdit()->selectAll();
             QTest::keyClicks(box->lineEdit(), path);
             shownText = box->currentText();
             for (const char *label : {"descriptionLabel", "manufacturerLabel", "serialNumberLabel", "pathLabel"})
