@@ -61,6 +61,13 @@ uint16_t unsignedField(const QString &text)
     return text.toUShort(nullptr, 10);
 }
 
+uint8_t octetField(const QString &text, uint8_t lastAccepted)
+{
+    bool ok = false;
+    const uint octet = text.toUInt(&ok, 10);
+    return ok && octet <= 255 ? static_cast<uint8_t>(octet) : lastAccepted;
+}
+
 uint16_t portField(const QString &text, uint16_t lastAccepted)
 {
     bool ok = false;

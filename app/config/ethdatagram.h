@@ -49,6 +49,10 @@ uint16_t settingsCrc(const QByteArray &bytes);
 // 0 when it is not one in 0..65535.
 uint16_t unsignedField(const QString &text);
 
+// An address octet edit's value to send: the text when it is a number in
+// 0..255, otherwise the octet last accepted.
+uint8_t octetField(const QString &text, uint8_t lastAccepted);
+
 // A UDP port edit's value to send: the text when it is a number in 0..65535,
 // otherwise the port last accepted, so that an emptied or refused edit never
 // sends a port the user did not enter.
