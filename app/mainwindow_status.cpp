@@ -135,6 +135,9 @@ void MainWindow::actionsSetCheckedSlot(bool on, int mask)
 {
     for (QAction *action : actionsOfMask(ui, mask, true))
         action->setChecked(on);
+    // An unchecked Connect offers to connect, whatever the status text says.
+    if (!on && (mask & 0x3))
+        ui->actionConnect->setToolTip(QStringLiteral("Connect to serial port"));
 }
 
 // The worker's reports that a data log file could not be opened or written;

@@ -41,14 +41,6 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    static bool hasLineStartingWith(const QStringList &lines, const QString &start)
-    {
-        for (const QString &line : lines)
-            if (line.startsWith(start))
-                return true;
-        return false;
-    }
-
     QTemporaryDir m_dir;
     ModalAnswers m_modals;
 
@@ -256,13 +248,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("linkRequest");
-        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QStringList>("logLines");
         QTest::newRow("no port name") << QString() << "Error" << "No Valid Port Name detected!." << 0
-                                      << "msg Error : From main : openSerialPort, portName not Valid @ ";
+                                      << QStringList{"msg Error : From main : openSerialPort, portName not Valid @ "};
         // The worker's own error box; the window keeps the request until disconnect.
-        QTest::newRow("port cannot be opened") << "pts/no-such-terminal" << "Error Message"
-                                               << "Port is Open by another thread or software!..." << 2
-                                               << "msg Info : From main : opening SerialPort : pts/no-such-terminal @ ";
+        QTest::newRow("port cannot be opened")
+            << "pts/no-such-terminal" << "Error Message"
+            << "No such file or directory\r\nThe device pts/no-such-terminal does not exist" << 2
+            << QStringList{"msg Info : From main : opening SerialPort : pts/no-such-terminal @ ",
+                           "msg Error : Worker : openSerialPort : cannot open pts/no-such-terminal : No such file or "
+                           "directory @ "};
     }
 
     void connectFailures()
@@ -271,7 +266,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(int, linkRequest);
-        QFETCH(QString, logLine);
+        QFETCH(QStringList, logLines);
         if (!port.isEmpty())
             g_ports = {SettingsDialog::portItem(port, QString(), QString(), QString(), QString(), 0, 0)};
 
@@ -284,14 +279,19 @@ private Q_SLOTS:
         child<QAction>(&w, "actionConnect")->trigger();
 
         QTRY_COMPARE(shownTitle, title);
-        QVERIFY2(shownText.endsWith(text), qPrintable(shownText));
+        QVERIFY2(shownText.startsWith(text), qPrintable(shownText));
+        QVERIFY(!shownText.contains(QLatin1String("another")));
         QCOMPARE(opened.count(), port.isEmpty() ? 0 : 1);
         QCOMPARE(w.linkRequest(), linkRequest);
-        QVERIFY(hasLineStartingWith(eventLogLines(m_dir), logLine));
-        if (port.isEmpty())
-            QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
-        else
-            QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+        for (const QString &line : logLines)
+            QVERIFY2(hasLineStartingWith(eventLogLines(m_dir), line), qPrintable(line));
+        if (!port.isEmpty())
+            QCOMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+        // Nothing looks connected: Connect can be pressed again, Configure is there.
+        auto *connectAction = child<QAction>(&w, "actionConnect");
+        QVERIFY(!connectAction->isChecked());
+        QCOMPARE(connectAction->toolTip(), QStringLiteral("Connect to serial port"));
+        QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
     }
 
     // Switching Ethernet off first takes the serial link down in the window.
