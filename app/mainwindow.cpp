@@ -553,6 +553,8 @@ void MainWindow::on_actionEthernetConnect_triggered()
     if (chosen.ip().isNull()) {
         QMessageBox::critical(this, tr("Error"), QStringLiteral(" Error Msg 1514, Not valid IP Entry."),
                               QMessageBox::Ok);
+        // Nothing was connected: the action must not stay pressed as if it were.
+        ui->actionEthernetConnect->setChecked(false);
     } else {
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
         connectionMode = 1;

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dialogautodetect.h"
 #include "dialogchart.h"
+#include "isolatednetwork.h"
 #include "mainwindow.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
@@ -35,6 +36,15 @@
 #include <QThread>
 
 #include <memory>
+
+namespace {
+
+// Runs before main(), while this process has a single thread: nothing the
+// window does on Ethernet reaches a real interface, and none but the
+// loopback is up.
+const bool g_isolated = standin::isolateNetwork();
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -322,6 +332,36 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 0);
         QCOMPARE(status->text(), QStringLiteral("Disconnected"));
         QCOMPARE(child<QLabel>(&w, "labelEthernetStatus")->text(), QStringLiteral("Disconnected"));
+    }
+
+    // Ethernet on without an interface to use: both boxes, nothing sent, and
+    // the action is not left pressed, so the next press tries again.
+    void ethernetWithoutInterface()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n), where no interface but the loopback is up");
+        MainWindow w;
+        w.show();
+        QSignalSpy ethernet(&w, &MainWindow::signalEthernetConnectTriggered);
+        QStringList texts;
+        m_modals.answer([&texts](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                texts << box->windowTitle() + QStringLiteral(": ") + box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            return false; // the second box follows the first
+        });
+        auto *action = child<QAction>(&w, "actionEthernetConnect");
+        action->setEnabled(true);
+        for (int press = 1; press <= 2; ++press) {
+            action->trigger();
+            QCOMPARE(texts.size(), 2 * press);
+            QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"Error: Couldn't detect any network interfaces.",
+                                                               "Error:  Error Msg 1514, Not valid IP Entry."}));
+            QVERIFY(!action->isChecked());
+            QCOMPARE(w.linkRequest(), 0);
+            QCOMPARE(ethernet.count(), 0);
+        }
     }
 
     void subnetWarningOnce()
