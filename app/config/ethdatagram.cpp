@@ -56,11 +56,6 @@ uint16_t settingsCrc(const QByteArray &bytes)
     return qChecksum(QByteArrayView(bytes), Qt::ChecksumIso3309);
 }
 
-uint16_t unsignedField(const QString &text)
-{
-    return text.toUShort(nullptr, 10);
-}
-
 uint8_t octetField(const QString &text, uint8_t lastAccepted)
 {
     bool ok = false;
