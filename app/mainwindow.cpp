@@ -156,9 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->radioButtonDynamicIP->setEnabled(false);
     for (QLineEdit *edit : {ui->lineEditIMUIP4_3, ui->lineEditIMUIP4_2, ui->lineEditIMUIP4_1, ui->lineEditIMUIP4_0})
         edit->setEnabled(false);
-    for (QLineEdit *edit : {ui->lineEditIMUIP4_3, ui->lineEditIMUIP4_2, ui->lineEditIMUIP4_1, ui->lineEditIMUIP4_0,
-                            ui->lineEditDstIP4_0, ui->lineEditDstIP4_1, ui->lineEditDstIP4_2, ui->lineEditDstIP4_3})
-        edit->setValidator(new QIntValidator(0, 255, edit));
+    setupAddressEdits();
 
     ui->lcdNumberHeave->display(QStringLiteral("0.00"));
     const QFont tabFont = openSans(12, 400);
@@ -555,6 +553,8 @@ void MainWindow::on_actionEthernetConnect_triggered()
     if (chosen.ip().isNull()) {
         QMessageBox::critical(this, tr("Error"), QStringLiteral(" Error Msg 1514, Not valid IP Entry."),
                               QMessageBox::Ok);
+        // Nothing was connected: the action must not stay pressed as if it were.
+        ui->actionEthernetConnect->setChecked(false);
     } else {
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
         connectionMode = 1;

@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <array>
+
 class Console;
 class DialogAutoDetect;
 class DialogChart;
@@ -227,6 +229,7 @@ private:
     void makeConnections();
     void openEventLog();
     void reportDataLogFailure(const QString &failure);
+    void setupAddressEdits();
 
     // Status strip
     QGridLayout *gridLayoutStatusGrpBox = nullptr;
@@ -285,6 +288,9 @@ private:
     // The UDP ports last accepted in the port edits (the device's or the user's).
     uint16_t m_acceptedImuUdpPort = 8088;
     uint16_t m_acceptedLocalUdpPort = 8080;
+    // The address octets last accepted in the octet edits (the device's or the user's).
+    std::array<uint8_t, 4> m_acceptedImuIp{};
+    std::array<uint8_t, 4> m_acceptedDstIp{};
     static OutputProtocolType zeroedProtocolRecord();
     OutputProtocolType m_portRecord[4] = {zeroedProtocolRecord(), zeroedProtocolRecord(), zeroedProtocolRecord(),
                                           zeroedProtocolRecord()};

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -135,6 +136,9 @@ void MainWindow::actionsSetCheckedSlot(bool on, int mask)
 {
     for (QAction *action : actionsOfMask(ui, mask, true))
         action->setChecked(on);
+    // An unchecked Connect offers to connect, whatever the status text says.
+    if (!on && (mask & 0x3))
+        ui->actionConnect->setToolTip(QStringLiteral("Connect to serial port"));
 }
 
 // The worker's reports that a data log file could not be opened or written;
@@ -233,18 +237,26 @@ void MainWindow::reportDataLogFailure(const QString &failure)
 
 void MainWindow::on_actionSelectFile_triggered()
 {
-    QString start = m_settings->fileName;
-    if (!QFileInfo::exists(start))
-        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/untitled.txt");
+    // The file chosen before, or a new one in a folder that exists: the
+    // documents folder is missing in a fresh home, and the dialog cannot
+    // start in a folder that is not there.
+    QFileInfo start(m_settings->fileName);
+    if (!start.exists()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        start = QFileInfo(QDir(folder), QStringLiteral("untitled.txt"));
+    }
 
     QFileDialog dialog(this, QString(), QString(), QString());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("Data Files (*.dat)"),
                            QStringLiteral("CSV Files (*.csv)")});
-    dialog.selectFile(start);
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        m_settings->fileName = dialog.selectedFiles().constFirst();
+        m_settings->fileName = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
         m_settingsDialog->saveSettings();
     } else {
         QMessageBox::warning(this, tr("Warning"), tr("No file selected!"), QMessageBox::Ok);
@@ -253,6 +265,10 @@ void MainWindow::on_actionSelectFile_triggered()
 
 void MainWindow::on_actionDataLogging_triggered(bool checked)
 {
+    // Logging asked for before any file was chosen: ask for one now.
+    if (checked && m_settings->fileName.isEmpty())
+        on_actionSelectFile_triggered();
+
     const QString &file = m_settings->fileName;
     if (checked && file.isEmpty()) {
         ui->actionDataLogging->setChecked(false);

@@ -4,11 +4,13 @@
 
 #include <QCompleter>
 #include <QDir>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSettings>
+#include <QShowEvent>
 
 namespace {
 
@@ -262,12 +264,34 @@ void SettingsDialog::on_horizontalSliderStatisticsTime_valueChanged(int value)
     currentSettings.statisticsTime = value;
 }
 
+void SettingsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Whatever the user types replaces the port shown, rather than being
+    // appended to it.
+    m_ui->serialPortInfoListBox->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit *edit = m_ui->serialPortInfoListBox->lineEdit())
+        edit->selectAll();
+}
+
+QString SettingsDialog::portNameFor(const QString &text) const
+{
+#ifdef Q_OS_LINUX
+    // The serial library opens a bare name under /dev; storing it so keeps
+    // it chosen at the next start like any other typed path.
+    if (!QDir::isAbsolutePath(text)
+        && m_ui->serialPortInfoListBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return QStringLiteral("/dev/") + text;
+#endif
+    return text;
+}
+
 void SettingsDialog::updateSettings()
 {
     UserSettingsType &s = currentSettings;
     const QString port = m_ui->serialPortInfoListBox->currentText();
     if (!port.isEmpty())
-        s.portName = port;
+        s.portName = portNameFor(port);
 
     s.baudRate = m_ui->baudRateBox->currentData().toInt();
     s.stringBaudRate = m_ui->baudRateBox->currentText();

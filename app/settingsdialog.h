@@ -61,7 +61,13 @@ public Q_SLOTS:
     void on_horizontalSliderStatisticsTime_valueChanged(int value);
     void on_themeComboBox_currentIndexChanged(int index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The port to store for the box's text: a listed port by its name, a bare
+    // name that no listed port has as a device path.
+    QString portNameFor(const QString &text) const;
     void showCriticalError(const QString &title);
     // The port box's text changed, by choice or by typing.
     void portTextChanged(const QString &text);

@@ -144,6 +144,39 @@ private:
     QTemporaryDir m_dir;
     ModalAnswers m_modals;
 
+    // A shown, active window on `link` with its Apply buttons on.
+    static std::unique_ptr<MainWindow> activeWindow(int link)
+    {
+        auto w = makeWindow();
+        w->setLinkRequestForTest(link);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
+        w->enableAllButtons(true);
+        return w;
+    }
+
+    // Types `typed` into `edit` as the user does, finishes the edit by
+    // `finish` ("Return", "Tab" or "click on Apply") and clicks the Ethernet
+    // Apply; the message box that comes is answered into title and text.
+    // False when the edit never got the focus.
+    bool typeFinishAndApply(MainWindow *w, QLineEdit *edit, const QString &typed, const QString &finish,
+                            QString &title, QString &text)
+    {
+        edit->setFocus();
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+            return false;
+        edit->selectAll();
+        m_modals.answerMessageBox(&title, &text);
+        QTest::keyClicks(edit, typed);
+        if (finish == QLatin1String("Return"))
+            QTest::keyClick(edit, Qt::Key_Return);
+        else if (finish == QLatin1String("Tab"))
+            QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::mouseClick(child<QPushButton>(w, "pushButtonApplyChangesEthernet"), Qt::LeftButton);
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -554,7 +587,7 @@ private Q_SLOTS:
             << false
             << QStringList{"format:00000000::0", "format:00000005::1", "format:00000000::2", "format:00000000::3",
                            "flags:0x1000000:2:", "eth:3,0",
-                           "flags:0x400000:0:unknown;unknown;unknown;unknown;0;...;255.255.255.255;8088;8080",
+                           "flags:0x400000:0:unknown;unknown;unknown;unknown;0;0.0.0.0;255.255.255.255;8088;8080",
                            "scan:1"};
     }
 
@@ -608,14 +641,14 @@ private Q_SLOTS:
                                                     << "on_pushButtonApplyChangesIMU_clicked" << QStringList{"scan:0"};
         QTest::newRow("Interface, local port, Ethernet")
             << 1 << localPort << "on_pushButtonApplyChangesEthernet_clicked"
-            << QStringList{"datagram:...:0", "reset:8081", "scan:1"};
+            << QStringList{"datagram:0.0.0.0:0", "reset:8081", "scan:1"};
         QTest::newRow("Interface, local port, serial")
             << 2 << localPort << "on_pushButtonApplyChangesEthernet_clicked"
-            << QStringList{"flags:0x20:0:" + defaults.arg("unknown", "0", "...", "8081"), "reset:8081", "scan:1"};
+            << QStringList{"flags:0x20:0:" + defaults.arg("unknown", "0", "0.0.0.0", "8081"), "reset:8081", "scan:1"};
         QTest::newRow("Interface, AUX RS422 baud, serial") << 2 << Edit([](MainWindow *w) {
             child<QComboBox>(w, "comboBoxAuxRS422BaudRate")->setCurrentText(QStringLiteral("115200"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
-           << QStringList{"flags:0x20000:0:" + defaults.arg("115200", "0", "...", "8080"), "scan:0"};
+           << QStringList{"flags:0x20000:0:" + defaults.arg("115200", "0", "0.0.0.0", "8080"), "scan:0"};
         QTest::newRow("Interface, a baud back on unknown, serial") << 2 << Edit([](MainWindow *w) {
             auto *aux = child<QComboBox>(w, "comboBoxAuxRS422BaudRate");
             aux->setCurrentText(QStringLiteral("4800"));
@@ -623,7 +656,7 @@ private Q_SLOTS:
             aux->setCurrentText(QStringLiteral("unknown"));
             child<QComboBox>(w, "RS232BaudRateBox")->setCurrentText(QStringLiteral("9600"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
-           << QStringList{"flags:0x4000:0:9600;unknown;unknown;unknown;0;...;255.255.255.255;8088;8080", "scan:0"};
+           << QStringList{"flags:0x4000:0:9600;unknown;unknown;unknown;0;0.0.0.0;255.255.255.255;8088;8080", "scan:0"};
         QTest::newRow("Interface, dynamic address, serial") << 2 << Edit([](MainWindow *w) {
             w->ProcessIMUFlags(0);
             asAfterReadPass(w);
@@ -672,10 +705,10 @@ private Q_SLOTS:
         }) << "on_pushButtonApplyProtocol_clicked" << QStringList{};
         QTest::newRow("Output Protocol, Ethernet") << 1 << Edit([](MainWindow *w) {
             child<QCheckBox>(w, "checkBoxRoll")->setChecked(true);
-        }) << "on_pushButtonApplyProtocol_clicked" << QStringList{"datagram:...:0"};
+        }) << "on_pushButtonApplyProtocol_clicked" << QStringList{"datagram:0.0.0.0:0"};
         QTest::newRow("port protocol via Interface, Ethernet") << 1 << Edit([](MainWindow *w) {
             child<QComboBox>(w, "comboBoxPrt1Prtc")->setCurrentText(QStringLiteral("TSS1"));
-        }) << "on_pushButtonApplyChangesIMU_clicked" << QStringList{"datagram:...:0", "scan:0"};
+        }) << "on_pushButtonApplyChangesIMU_clicked" << QStringList{"datagram:0.0.0.0:0", "scan:0"};
         QTest::newRow("compass, serial") << 2 << Edit([](MainWindow *w) {
             Q_EMIT child<QDoubleSpinBox>(w, "doubleSpinBoxYgauss")->editingFinished();
         }) << "on_pushButtonApplyChangesCompass_clicked" << QStringList{"flags:0x100000:3:0.0;0.00;0.00;0.00"};
@@ -754,27 +787,14 @@ private Q_SLOTS:
         QFETCH(QString, edit);
         QFETCH(QString, finish);
         Recorder rec;
-        auto w = makeWindow();
-        w->setLinkRequestForTest(1);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->enableAllButtons(true);
+        const auto w = activeWindow(1);
+        QVERIFY(w);
         asAfterReadPass(w.get());
         rec.attach(w.get());
 
         auto *port = child<QLineEdit>(w.get(), qPrintable(edit));
-        auto *apply = child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet");
-        port->setFocus();
-        QTRY_VERIFY(port->hasFocus());
-        port->selectAll();
         QString title, text;
-        m_modals.answerMessageBox(&title, &text);
-        QTest::keyClicks(port, QStringLiteral("70000"));
-        if (finish == QLatin1String("Return"))
-            QTest::keyClick(port, Qt::Key_Return);
-        else if (finish == QLatin1String("Tab"))
-            QTest::keyClick(port, Qt::Key_Tab);
-        QTest::mouseClick(apply, Qt::LeftButton);
+        QVERIFY(typeFinishAndApply(w.get(), port, QStringLiteral("70000"), finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong Port Number!"));
         QCOMPARE(title, QStringLiteral("Error"));
         QCOMPARE(port->text(), QString());
@@ -786,6 +806,64 @@ private Q_SLOTS:
         child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
         QCOMPARE(rec.datagrams.size(), 1);
         QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f981f90"));
+    }
+
+    // An address octet above 255, finished by the keyboard or by leaving the
+    // edit: refused with a box, and no set command or settings datagram
+    // carries any address but the one the device gave.
+    void octetAboveRangeIsRefused_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("finish");
+        for (const int link : {1, 2})
+            for (const char *edit : {"lineEditIMUIP4_3", "lineEditDstIP4_1"})
+                for (const char *finish : {"Return", "Tab", "click on Apply"})
+                    QTest::addRow("%s, %s, %s", link == 1 ? "Ethernet" : "serial", edit, finish)
+                        << link << QString::fromLatin1(edit) << QString::fromLatin1(finish);
+    }
+
+    void octetAboveRangeIsRefused()
+    {
+        QFETCH(int, link);
+        QFETCH(QString, edit);
+        QFETCH(QString, finish);
+        Recorder rec;
+        const auto w = activeWindow(link);
+        QVERIFY(w);
+        w->ProcessIMUFlags(0); // a fixed device address: its edits take input
+        w->m_uiLineEditIMUIP4SetText({"192", "168", "0", "100"});
+        w->m_uiLineEditDstIP4SetText({"192", "168", "0", "20"});
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+
+        auto *octet = child<QLineEdit>(w.get(), qPrintable(edit));
+        auto *apply = child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet");
+        QString title, text;
+        QVERIFY(typeFinishAndApply(w.get(), octet, QStringLiteral("999"), finish, title, text));
+        QTRY_COMPARE(text, QStringLiteral("Wrong IP Address!"));
+        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(octet->text(), QString());
+
+        // A full Apply: whatever goes out carries the device's addresses.
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
+        QTest::mouseClick(apply, Qt::LeftButton);
+        if (link == 1) {
+            QVERIFY(!rec.datagrams.isEmpty());
+            for (const QByteArray &d : std::as_const(rec.datagrams))
+                QCOMPARE(d.mid(16, 8).toHex(), QByteArray("c0a80064c0a80014"));
+        }
+        int sent = 0;
+        for (const QString &event : std::as_const(rec.events)) {
+            if (event.startsWith(QLatin1String("flags:")) && event.section(QLatin1Char(':'), 2, 2) == QLatin1String("0")) {
+                ++sent;
+                QVERIFY2(event.contains(QLatin1String(";192.168.0.100;192.168.0.20;")), qPrintable(event));
+            }
+            if (event.startsWith(QLatin1String("datagram:")))
+                QCOMPARE(event, QStringLiteral("datagram:192.168.0.100:0"));
+        }
+        QCOMPARE(sent > 0, link == 2);
     }
 
     // The device's answer over Ethernet shows its header; the next settings

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -19,8 +22,45 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A home folder as a new user's: empty, with no folder settings of its own.
+class FreshHome
+{
+public:
+    explicit FreshHome(const QTemporaryDir &dir)
+        : m_home(dir.filePath(QStringLiteral("fresh-home")))
+        , m_oldHome(qgetenv("HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        QDir(m_home).removeRecursively();
+        QDir().mkpath(m_home);
+        qputenv("HOME", QFile::encodeName(m_home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home + QStringLiteral("/.config")));
+    }
+    ~FreshHome()
+    {
+        qputenv("HOME", m_oldHome);
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    FreshHome(const FreshHome &) = delete;
+    FreshHome &operator=(const FreshHome &) = delete;
+
+    QString path() const { return m_home; }
+
+private:
+    QString m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
+} // namespace
 
 class TestFirstUse : public QObject
 {
@@ -68,8 +108,8 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<SettingsDialog *>(modal);
             if (!dialog)
                 return false;
+            // The dialog opens with the port text selected: typing replaces it.
             auto *box = child<QComboBox>(dialog, "serialPortInfoListBox");
-            box->lineEdit()->selectAll();
             QTest::keyClicks(box->lineEdit(), path);
             shownText = box->currentText();
             for (const char *label : {"descriptionLabel", "manufacturerLabel", "serialNumberLabel", "pathLabel"})
@@ -102,6 +142,91 @@ private Q_SLOTS:
 
         child<QAction>(&w, "actionConnect")->trigger();
         QCOMPARE(w.linkRequest(), 0);
+    }
+
+    // A fresh home has no documents folder: the data-log file selection
+    // starts in the home folder with "untitled.txt", and Return there keeps
+    // that file by its absolute path.
+    void dataLogFileInFreshHome()
+    {
+        const FreshHome home(m_dir);
+        QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+        MainWindow w;
+        w.show();
+
+        QString folder, name;
+        m_modals.answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            folder = dialog->directory().absolutePath();
+            auto *nameEdit = child<QLineEdit>(dialog, "fileNameEdit");
+            name = nameEdit->text();
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+            return true;
+        });
+        child<QAction>(&w, "actionSelectFile")->trigger();
+        QCOMPARE(folder, home.path());
+        QCOMPARE(name, QStringLiteral("untitled.txt"));
+        QCOMPARE(w.userSettings()->fileName, home.path() + QStringLiteral("/untitled.txt"));
+        QCOMPARE(storedValue(QStringLiteral("fileName")).toString(), w.userSettings()->fileName);
+    }
+
+    // "Data logging" before any file was chosen opens the file selection:
+    // a file chosen there is logged to at once; none chosen says so.
+    void dataLoggingWithoutFile_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("selection cancelled") << false;
+    }
+
+    void dataLoggingWithoutFile()
+    {
+        QFETCH(bool, choose);
+        const FreshHome home(m_dir);
+        const QString dataFile = home.path() + QStringLiteral("/first-log.txt");
+        MainWindow w;
+        w.show();
+        QVERIFY(w.userSettings()->fileName.isEmpty());
+
+        bool asked = false;
+        QString title, text;
+        m_modals.answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            asked = true;
+            auto *nameEdit = child<QLineEdit>(dialog, "fileNameEdit");
+            if (choose) {
+                nameEdit->selectAll();
+                QTest::keyClicks(nameEdit, dataFile);
+                QTest::keyClick(nameEdit, Qt::Key_Return);
+            } else {
+                QTest::keyClick(nameEdit, Qt::Key_Escape);
+            }
+            return true;
+        });
+        if (!choose)
+            m_modals.answerMessageBox(&title, &text);
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        logging->trigger();
+
+        QVERIFY(asked);
+        QCOMPARE(logging->isChecked(), choose);
+        if (choose) {
+            QCOMPARE(w.userSettings()->fileName, dataFile);
+            QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
+            QVERIFY(QFileInfo::exists(dataFile));
+            QVERIFY(hasLineStartingWith(eventLogLines(m_dir), "msg Info : From main : start data capturing : " + dataFile + " @ "));
+            logging->trigger();
+            QTRY_VERIFY(child<QAction>(&w, "actionSelectFile")->isEnabled());
+        } else {
+            QCOMPARE(text, QStringLiteral("No file selected!"));
+            QCOMPARE(title, QStringLiteral("Warning"));
+            QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
+                                        "msg Error : From main : on_actionDataLogging_triggered file name is Empty @ "));
+        }
     }
 
     // The window shows the program's icon, the picture the desktop entry names.

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dialogautodetect.h"
 #include "dialogchart.h"
+#include "isolatednetwork.h"
 #include "mainwindow.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
@@ -36,19 +37,20 @@
 
 #include <memory>
 
+namespace {
+
+// Runs before main(), while this process has a single thread: nothing the
+// window does on Ethernet reaches a real interface, and none but the
+// loopback is up.
+const bool g_isolated = standin::isolateNetwork();
+
+} // namespace
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private:
-    static bool hasLineStartingWith(const QStringList &lines, const QString &start)
-    {
-        for (const QString &line : lines)
-            if (line.startsWith(start))
-                return true;
-        return false;
-    }
-
     QTemporaryDir m_dir;
     ModalAnswers m_modals;
 
@@ -256,13 +258,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("linkRequest");
-        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QStringList>("logLines");
         QTest::newRow("no port name") << QString() << "Error" << "No Valid Port Name detected!." << 0
-                                      << "msg Error : From main : openSerialPort, portName not Valid @ ";
+                                      << QStringList{"msg Error : From main : openSerialPort, portName not Valid @ "};
         // The worker's own error box; the window keeps the request until disconnect.
-        QTest::newRow("port cannot be opened") << "pts/no-such-terminal" << "Error Message"
-                                               << "Port is Open by another thread or software!..." << 2
-                                               << "msg Info : From main : opening SerialPort : pts/no-such-terminal @ ";
+        QTest::newRow("port cannot be opened")
+            << "pts/no-such-terminal" << "Error Message"
+            << "No such file or directory\r\nThe device pts/no-such-terminal does not exist" << 2
+            << QStringList{"msg Info : From main : opening SerialPort : pts/no-such-terminal @ ",
+                           "msg Error : Worker : openSerialPort : cannot open pts/no-such-terminal : No such file or "
+                           "directory @ "};
     }
 
     void connectFailures()
@@ -271,7 +276,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(int, linkRequest);
-        QFETCH(QString, logLine);
+        QFETCH(QStringList, logLines);
         if (!port.isEmpty())
             g_ports = {SettingsDialog::portItem(port, QString(), QString(), QString(), QString(), 0, 0)};
 
@@ -284,14 +289,19 @@ private Q_SLOTS:
         child<QAction>(&w, "actionConnect")->trigger();
 
         QTRY_COMPARE(shownTitle, title);
-        QVERIFY2(shownText.endsWith(text), qPrintable(shownText));
+        QVERIFY2(shownText.startsWith(text), qPrintable(shownText));
+        QVERIFY(!shownText.contains(QLatin1String("another")));
         QCOMPARE(opened.count(), port.isEmpty() ? 0 : 1);
         QCOMPARE(w.linkRequest(), linkRequest);
-        QVERIFY(hasLineStartingWith(eventLogLines(m_dir), logLine));
-        if (port.isEmpty())
-            QVERIFY(!child<QAction>(&w, "actionConnect")->isChecked());
-        else
-            QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+        for (const QString &line : logLines)
+            QVERIFY2(hasLineStartingWith(eventLogLines(m_dir), line), qPrintable(line));
+        if (!port.isEmpty())
+            QCOMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+        // Nothing looks connected: Connect can be pressed again, Configure is there.
+        auto *connectAction = child<QAction>(&w, "actionConnect");
+        QVERIFY(!connectAction->isChecked());
+        QCOMPARE(connectAction->toolTip(), QStringLiteral("Connect to serial port"));
+        QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
     }
 
     // Switching Ethernet off first takes the serial link down in the window.
@@ -322,6 +332,36 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 0);
         QCOMPARE(status->text(), QStringLiteral("Disconnected"));
         QCOMPARE(child<QLabel>(&w, "labelEthernetStatus")->text(), QStringLiteral("Disconnected"));
+    }
+
+    // Ethernet on without an interface to use: both boxes, nothing sent, and
+    // the action is not left pressed, so the next press tries again.
+    void ethernetWithoutInterface()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n), where no interface but the loopback is up");
+        MainWindow w;
+        w.show();
+        QSignalSpy ethernet(&w, &MainWindow::signalEthernetConnectTriggered);
+        QStringList texts;
+        m_modals.answer([&texts](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                texts << box->windowTitle() + QStringLiteral(": ") + box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            return false; // the second box follows the first
+        });
+        auto *action = child<QAction>(&w, "actionEthernetConnect");
+        action->setEnabled(true);
+        for (int press = 1; press <= 2; ++press) {
+            action->trigger();
+            QCOMPARE(texts.size(), 2 * press);
+            QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"Error: Couldn't detect any network interfaces.",
+                                                               "Error:  Error Msg 1514, Not valid IP Entry."}));
+            QVERIFY(!action->isChecked());
+            QCOMPARE(w.linkRequest(), 0);
+            QCOMPARE(ethernet.count(), 0);
+        }
     }
 
     void subnetWarningOnce()

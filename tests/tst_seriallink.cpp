@@ -3,11 +3,84 @@
 #include "wiretables.h"
 #include "workerfixture.h"
 
+#include <QProcess>
+#include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal of the test's own; its device file stands for a serial port.
+class Pty
+{
+public:
+    Pty() : m_master(::posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_path = QString::fromLocal8Bit(::ptsname(m_master));
+    }
+    ~Pty()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    QString path() const { return m_path; }
+
+private:
+    int m_master;
+    QString m_path;
+};
+
+// Opens `port` with a worker and checks all it reports about the failure: the
+// system's reason first in the box, then `advice`; the event-log line with
+// port and reason; the window's Connect unchecked and Configure enabled.
+void checkOpenFailure(const QString &port, const QString &advice)
+{
+    Worker worker;
+    SignalRecorder recorder(&worker);
+    QSignalSpy checked(&worker, &Worker::signalActionsSetChecked);
+    QSignalSpy enabled(&worker, &Worker::signalEnableActions);
+    worker.openSerialPort(serialSettings(port));
+
+    QVERIFY(!worker.isSerialConnected());
+    QCOMPARE(worker.linkMode(), 0u);
+    const int box = recorder.events.indexOf(
+        QRegularExpression(QStringLiteral("box:Error Message\\|.*"), QRegularExpression::DotMatchesEverythingOption));
+    QVERIFY(box >= 0);
+    const QStringList text = recorder.events.at(box).section(QLatin1Char('|'), 1).split(QStringLiteral("\r\n"));
+    QCOMPARE(text.size(), 2);
+    const QString reason = text.at(0);
+    QVERIFY(!reason.isEmpty());
+    QVERIFY2(text.at(1).contains(advice), qPrintable(text.at(1)));
+    QVERIFY2(text.at(1).contains(port), qPrintable(text.at(1)));
+    if (!advice.contains(QLatin1String("another program")))
+        QVERIFY(!text.at(1).contains(QLatin1String("another program")));
+    QVERIFY(recorder.events.contains(
+        QStringLiteral("log:msg Error : Worker : openSerialPort : cannot open %1 : %2").arg(port, reason)));
+    QVERIFY(recorder.events.contains(QStringLiteral("status:Open error")));
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(checked.first(), (QVariantList{false, 2}));
+    QCOMPARE(enabled.count(), 1);
+    QCOMPARE(enabled.first(), (QVariantList{true, 4}));
+
+    // Nothing is written to a port that is not open, and nothing is reported.
+    const int events = recorder.events.size();
+    worker.sendSerialCmd(QStringLiteral("$getfrq#"));
+    QCOMPARE(recorder.events.size(), events);
+}
+
+} // namespace
 
 class TestSerialLink : public QObject
 {
@@ -17,7 +90,9 @@ private Q_SLOTS:
     void initTestCase();
     void connectedStatusText_data();
     void connectedStatusText();
+    void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
+    void portWithoutPermission();
     void portThatDisappears_data();
     void portThatDisappears();
     void writesDroppedWhenClosed();
@@ -63,23 +138,68 @@ void TestSerialLink::connectedStatusText()
     QCOMPARE(recorder.events.last(), QStringLiteral("status:Disconnected"));
 }
 
+void TestSerialLink::portThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("advice");
+    const QString missing = QStringLiteral("does not exist");
+    QTest::newRow("no such device") << QStringLiteral("/dev/trelvix-no-such-port") << false << missing;
+    QTest::newRow("bare name of no device") << QStringLiteral("trelvix-no-such-port") << false << missing;
+    // A path typed behind the name the box showed: "Not a directory".
+    QTest::newRow("path behind a name") << QStringLiteral("/dev/null/dev/pts/7") << false << missing;
+    QTest::newRow("open in another program") << QString() << true << QStringLiteral("is open by another program");
+}
+
 void TestSerialLink::portThatCannotBeOpened()
 {
-    Worker worker;
-    SignalRecorder recorder(&worker);
-    worker.openSerialPort(serialSettings(QStringLiteral("/dev/trelvix-no-such-port")));
+    QFETCH(QString, port);
+    QFETCH(bool, busy);
+    QFETCH(QString, advice);
+    Pty pty;
+    QSerialPort holder;
+    if (busy) {
+        QVERIFY(!pty.path().isEmpty());
+        port = pty.path();
+        holder.setPortName(port);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    }
+    checkOpenFailure(port, advice);
+}
 
-    QVERIFY(!worker.isSerialConnected());
-    QCOMPARE(worker.linkMode(), 0u);
-    const int box = recorder.events.indexOf(QRegularExpression(
-        QStringLiteral("^box:Error Message\\|.*\\r\\nPort is Open by another thread or software!\\.\\.\\.$"),
-        QRegularExpression::DotMatchesEverythingOption));
-    QVERIFY(box >= 0);
-    QCOMPARE(recorder.events.value(box + 1), QStringLiteral("status:Open error"));
-
-    // Nothing is written to a port that is not open, and nothing is reported.
-    worker.sendSerialCmd(QStringLiteral("$getfrq#"));
-    QCOMPARE(recorder.countStartingWith(QStringLiteral("log:")), 0);
+// The device file exists but the user may not open it. Root may open any, so
+// as root the check runs again in a child process of an unprivileged user.
+void TestSerialLink::portWithoutPermission()
+{
+    const QString advice = QStringLiteral("serial ports belong to the group dialout");
+    const QString deniedPort = qEnvironmentVariable("TRELVIX_DENIED_PORT");
+    if (!deniedPort.isEmpty()) {
+        checkOpenFailure(deniedPort, advice);
+        return;
+    }
+    Pty pty;
+    QVERIFY(!pty.path().isEmpty());
+    if (::geteuid() != 0) {
+        QVERIFY(::chmod(QFile::encodeName(pty.path()).constData(), 0) == 0);
+        checkOpenFailure(pty.path(), advice);
+        return;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("running as root without setpriv: no unprivileged user to open the port as");
+    QVERIFY(::chmod(QFile::encodeName(pty.path()).constData(), 0600) == 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRELVIX_DENIED_PORT"), pty.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                          QStringLiteral("portWithoutPermission")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestSerialLink::portWithoutPermission()"), output.constData());
 }
 
 void TestSerialLink::portThatDisappears_data()

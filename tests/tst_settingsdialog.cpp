@@ -4,6 +4,7 @@
 #include "settingsdialog.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +345,73 @@ private Q_SLOTS:
             child<QComboBox>(&next, "serialPortInfoListBox")->setCurrentIndex(1);
             QCOMPARE(child<QLabel>(&next, "manufacturerLabel")->text(), QStringLiteral("Manufacturer: Maker"));
         }
+    }
+
+    // The dialog opens with the port text selected, so a typed port replaces
+    // it; Enter applies what was typed, as Apply does, and never starts a
+    // scan. A bare name no listed port has is kept as its device path.
+    void typedPortByKeyboard_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("path, Return") << QStringLiteral("/dev/pts/7") << int(Qt::Key_Return)
+                                      << QStringLiteral("/dev/pts/7");
+        QTest::newRow("path, keypad Enter") << QStringLiteral("/dev/pts/7") << int(Qt::Key_Enter)
+                                            << QStringLiteral("/dev/pts/7");
+        QTest::newRow("bare name") << QStringLiteral("ttyV0") << int(Qt::Key_Return) << QStringLiteral("/dev/ttyV0");
+        QTest::newRow("bare name under /dev") << QStringLiteral("pts/7") << int(Qt::Key_Return)
+                                              << QStringLiteral("/dev/pts/7");
+        QTest::newRow("listed name") << QStringLiteral("ttyUSB1") << int(Qt::Key_Return) << QStringLiteral("ttyUSB1");
+    }
+
+    void typedPortByKeyboard()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        g_ports = portItems({"ttyS0", "ttyUSB0", "ttyUSB1"});
+        {
+            SettingsDialog dialog;
+            dialog.settingsApplied = false;
+            QSignalSpy detect(&dialog, &SettingsDialog::signalSetAutoDetect);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto *box = child<QComboBox>(&dialog, "serialPortInfoListBox");
+            QCOMPARE(box->lineEdit()->selectedText(), QStringLiteral("ttyS0"));
+
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus == box || focus == box->lineEdit());
+            QTest::keyClicks(focus, typed);
+            QCOMPARE(box->currentText(), typed);
+            QTest::keyClick(focus, Qt::Key(key));
+
+            QCOMPARE(detect.count(), 0);
+            QVERIFY(dialog.settingsApplied);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.settings().portName, stored);
+            QCOMPARE(readStore().value("portName").toString(), stored);
+        }
+        SettingsDialog next;
+        QCOMPARE(next.settings().portName, stored);
+        QCOMPARE(child<QComboBox>(&next, "serialPortInfoListBox")->currentText(), stored);
+    }
+
+    // Enter in the dialog applies, whichever of its boxes has the focus.
+    void enterNeverDetects()
+    {
+        g_ports = portItems({"ttyS0", "ttyUSB0"});
+        SettingsDialog dialog;
+        QSignalSpy detect(&dialog, &SettingsDialog::signalSetAutoDetect);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *baud = child<QComboBox>(&dialog, "baudRateBox");
+        baud->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(baud->hasFocus());
+        QTest::keyClick(baud, Qt::Key_Return);
+        QCOMPARE(detect.count(), 0);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.settings().portName, QStringLiteral("ttyS0"));
     }
 
     void portInfo()

@@ -72,6 +72,14 @@ inline QStringList eventLogLines(const QTemporaryDir &dir)
     return lines;
 }
 
+inline bool hasLineStartingWith(const QStringList &lines, const QString &start)
+{
+    for (const QString &line : lines)
+        if (line.startsWith(start))
+            return true;
+    return false;
+}
+
 // The ports the settings dialog lists once SettingsDialog::setPortLister(&listedPorts)
 // is set: what the test puts here.
 inline QList<QStringList> g_ports;

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing the program needs on Debian 12 (run as root).
+# Installs what building and testing the program needs on Debian 12. Run it as
+# the desktop user: only the package installation runs as root (through sudo
+# when the user may use it, otherwise su asks for root's password), so the
+# build and the program that follow stay the user's.
 set -euo pipefail
 
 packages=(
@@ -13,8 +16,15 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+install=(env DEBIAN_FRONTEND=noninteractive sh -c
+         'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@"' sh "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+    "${install[@]}"
+elif command -v sudo >/dev/null 2>&1 && sudo -v; then
+    sudo "${install[@]}"
+else
+    echo "Installing ${missing[*]} needs root: enter root's password." >&2
+    su root -c "$(printf '%q ' "${install[@]}")"
 fi

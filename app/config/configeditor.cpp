@@ -55,14 +55,32 @@ QString portText(const QLineEdit *edit, uint16_t accepted)
     return QString::number(portField(edit->text(), accepted));
 }
 
-QString interfaceValues(const Ui_MainWindow *ui, uint16_t acceptedImuUdpPort, uint16_t acceptedLocalUdpPort)
+// A finished address octet edit; false (edit cleared, box shown) for a
+// number above 255. An accepted octet is kept in `accepted`.
+bool acceptOctetEdit(QWidget *parent, QLineEdit *edit, uint8_t &accepted)
+{
+    bool ok = false;
+    const int octet = edit->text().toInt(&ok, 10);
+    if (!ok || octet <= 255) {
+        if (ok && octet >= 0)
+            accepted = static_cast<uint8_t>(octet);
+        return true;
+    }
+    edit->clear();
+    QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong IP Address!"), QMessageBox::Ok);
+    return false;
+}
+
+QString interfaceValues(const Ui_MainWindow *ui, const editor::Octets &acceptedImuIp,
+                        const editor::Octets &acceptedDstIp, uint16_t acceptedImuUdpPort,
+                        uint16_t acceptedLocalUdpPort)
 {
     QStringList fields;
     for (const QComboBox *box : editor::baudBoxes(ui))
         fields << box->currentText();
     fields << (ui->radioButtonDynamicIP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    fields << editor::deviceAddressText(ui);
-    fields << editor::addressText(editor::destinationIpEdits(ui));
+    fields << editor::deviceAddressText(ui, acceptedImuIp);
+    fields << editor::addressText(editor::addressOctets(editor::destinationIpEdits(ui), acceptedDstIp));
     fields << portText(ui->lineEditIMUUdpPort, acceptedImuUdpPort)
            << portText(ui->lineEditLocalUdpPort, acceptedLocalUdpPort);
     return fields.join(QLatin1Char(';'));
@@ -300,6 +318,23 @@ void MainWindow::on_lineEditDstIP4_3_textEdited(const QString &text)
     dstIpChanged = true;
 }
 
+void MainWindow::setupAddressEdits()
+{
+    // Three digits pass the validator, so that a number above 255 finishes
+    // the edit and is refused with a box rather than silently kept.
+    const auto setup = [this](const std::array<QLineEdit *, 4> &edits, editor::Octets &accepted) {
+        for (size_t i = 0; i < 4; ++i) {
+            QLineEdit *edit = edits[i];
+            accepted[i] = octetField(edit->text(), 0);
+            edit->setValidator(new QIntValidator(0, 999, edit));
+            connect(edit, &QLineEdit::editingFinished, this,
+                    [this, edit, &octet = accepted[i]] { acceptOctetEdit(this, edit, octet); });
+        }
+    };
+    setup(editor::deviceIpEdits(ui), m_acceptedImuIp);
+    setup(editor::destinationIpEdits(ui), m_acceptedDstIp);
+}
+
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()
 {
     if (acceptPortEdit(this, ui->lineEditIMUUdpPort, m_acceptedImuUdpPort))
@@ -406,7 +441,8 @@ void MainWindow::ApplyChangesIMU(int initial)
     enableAllButtons(false);
     ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("InterfaceTab")));
     if (connectionMode & 2)
-        Q_EMIT signalSendIMUsettingsFlag(mask, 0, interfaceValues(ui, m_acceptedImuUdpPort, m_acceptedLocalUdpPort));
+        Q_EMIT signalSendIMUsettingsFlag(
+            mask, 0, interfaceValues(ui, m_acceptedImuIp, m_acceptedDstIp, m_acceptedImuUdpPort, m_acceptedLocalUdpPort));
 
     const bool pending = ethSettingsPending;
     ethSettingsPending = false;

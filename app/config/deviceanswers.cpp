@@ -20,10 +20,15 @@ QString octetText(const QList<QByteArray> &octets, int i)
     return i < octets.size() ? QString::fromUtf8(octets.at(i)) : QString();
 }
 
-void setAddressEdits(const std::array<QLineEdit *, 4> &edits, const QList<QByteArray> &octets)
+// Shows the device's address; its octets are what an emptied edit stands for.
+void setAddressEdits(const std::array<QLineEdit *, 4> &edits, const QList<QByteArray> &octets,
+                     editor::Octets &accepted)
 {
-    for (int i = 0; i < 4; ++i)
-        edits[static_cast<size_t>(i)]->setText(octetText(octets, i));
+    for (size_t i = 0; i < 4; ++i) {
+        const QString text = octetText(octets, static_cast<int>(i));
+        edits[i]->setText(text);
+        accepted[i] = octetField(text, accepted[i]);
+    }
 }
 
 } // namespace
@@ -123,14 +128,14 @@ void MainWindow::m_uiLineEditIMUIP4SetText(QList<QByteArray> octets)
     const bool allZero = std::all_of(octets.cbegin(), octets.cend(), [](const QByteArray &o) { return o == "0"; });
     if (octets.isEmpty() || allZero)
         return;
-    setAddressEdits(editor::deviceIpEdits(ui), octets);
+    setAddressEdits(editor::deviceIpEdits(ui), octets, m_acceptedImuIp);
 }
 
 void MainWindow::m_uiLineEditDstIP4SetText(QList<QByteArray> octets)
 {
     if (octets.size() == 5)
         octets.removeFirst();
-    setAddressEdits(editor::destinationIpEdits(ui), octets);
+    setAddressEdits(editor::destinationIpEdits(ui), octets, m_acceptedDstIp);
 }
 
 void MainWindow::ProcessIMUFlags(uint32_t flags)

@@ -4,6 +4,7 @@
 #define TRELVIX_EDITORWIDGETS_H
 
 #include "common.h"
+#include "ethdatagram.h"
 #include "ui_mainwindow.h"
 
 #include <QStringList>
@@ -40,19 +41,28 @@ inline std::array<QLineEdit *, 4> destinationIpEdits(const Ui_MainWindow *ui)
     return {ui->lineEditDstIP4_0, ui->lineEditDstIP4_1, ui->lineEditDstIP4_2, ui->lineEditDstIP4_3};
 }
 
-// The four octet texts joined by ".", as typed.
-inline QString addressText(const std::array<QLineEdit *, 4> &edits)
+using Octets = std::array<uint8_t, 4>;
+
+// The address to send from four octet edits: an edit that holds no octet
+// (emptied, or refused) stands for the octet it last held.
+inline Octets addressOctets(const std::array<QLineEdit *, 4> &edits, const Octets &accepted)
 {
-    QStringList octets;
-    for (const QLineEdit *edit : edits)
-        octets << edit->text();
-    return octets.join(QLatin1Char('.'));
+    Octets out{};
+    for (size_t i = 0; i < 4; ++i)
+        out[i] = octetField(edits[i]->text(), accepted[i]);
+    return out;
+}
+
+inline QString addressText(const Octets &octets)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
 }
 
 // The device address to send: "0.0.0.0" asks the device for a dynamic one.
-inline QString deviceAddressText(const Ui_MainWindow *ui)
+inline QString deviceAddressText(const Ui_MainWindow *ui, const Octets &accepted)
 {
-    return ui->radioButtonDynamicIP->isChecked() ? QStringLiteral("0.0.0.0") : addressText(deviceIpEdits(ui));
+    return ui->radioButtonDynamicIP->isChecked() ? QStringLiteral("0.0.0.0")
+                                                 : addressText(addressOctets(deviceIpEdits(ui), accepted));
 }
 
 // Port protocol mask bits of the set-command mask, ports 0..3.

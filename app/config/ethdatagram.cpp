@@ -56,9 +56,11 @@ uint16_t settingsCrc(const QByteArray &bytes)
     return qChecksum(QByteArrayView(bytes), Qt::ChecksumIso3309);
 }
 
-uint16_t unsignedField(const QString &text)
+uint8_t octetField(const QString &text, uint8_t lastAccepted)
 {
-    return text.toUShort(nullptr, 10);
+    bool ok = false;
+    const uint octet = text.toUInt(&ok, 10);
+    return ok && octet <= 255 ? static_cast<uint8_t>(octet) : lastAccepted;
 }
 
 uint16_t portField(const QString &text, uint16_t lastAccepted)

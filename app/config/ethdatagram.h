@@ -45,9 +45,9 @@ QByteArray headerField(const QString &header);
 // CRC-16 of ISO 3309 (HDLC frame check sequence).
 uint16_t settingsCrc(const QByteArray &bytes);
 
-// A number field typed by the user: the text as an unsigned decimal number,
-// 0 when it is not one in 0..65535.
-uint16_t unsignedField(const QString &text);
+// An address octet edit's value to send: the text when it is a number in
+// 0..255, otherwise the octet last accepted.
+uint8_t octetField(const QString &text, uint8_t lastAccepted);
 
 // A UDP port edit's value to send: the text when it is a number in 0..65535,
 // otherwise the port last accepted, so that an emptied or refused edit never

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::array<uint8_t, 4> octets(const std::array<QLineEdit *, 4> &edits)
-{
-    std::array<uint8_t, 4> out{};
-    for (size_t i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(unsignedField(edits[i]->text()));
-    return out;
-}
-
 uint8_t selectedDeviceValue(const QComboBox *combo)
 {
     return deviceValueForSelectorId(combo->currentData().toInt());
@@ -32,9 +24,9 @@ void MainWindow::ApplyEthernetSettings(uint tab)
         return;
 
     EthSettingsValues v;
-    const std::array<uint8_t, 4> deviceOctets = octets(editor::deviceIpEdits(ui));
-    const QString ip = editor::deviceAddressText(ui);
-    v.dstIp = octets(editor::destinationIpEdits(ui));
+    const editor::Octets deviceOctets = editor::addressOctets(editor::deviceIpEdits(ui), m_acceptedImuIp);
+    const QString ip = editor::deviceAddressText(ui, m_acceptedImuIp);
+    v.dstIp = editor::addressOctets(editor::destinationIpEdits(ui), m_acceptedDstIp);
     v.imuUdpPort = portField(ui->lineEditIMUUdpPort->text(), m_acceptedImuUdpPort);
     v.localUdpPort = portField(ui->lineEditLocalUdpPort->text(), m_acceptedLocalUdpPort);
 
