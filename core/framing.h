@@ -57,10 +57,12 @@ bool isBinaryByte(char c);
 // - otherwise an answer glued behind other bytes (a frame, the rest of one,
 //   stray bytes) is taken from its own "$": the rightmost "$" from which the
 //   line reads as an answer.
-// With dropBinary (the stream is binary), the bytes up to the line's last
-// binary byte are dropped first, and the answer that begins rightmost wins
-// even over a line that reads as an answer as a whole: frame bytes in front
-// of an answer may end in text of their own.
+// With dropBinary (the stream is binary), the answer that begins rightmost
+// wins even over a line that reads as an answer as a whole (frame bytes in
+// front of an answer may end in text of their own); binary bytes in front of
+// its "$" are dropped, while its value keeps bytes 80 to FF (hex) such as
+// UTF-8 text. A line without an answer loses the bytes up to its last
+// binary byte.
 QByteArray recoverLine(const QByteArray &line, bool dropBinary = false);
 
 // Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
@@ -92,7 +94,7 @@ struct ReceiveMode
 // mode.value and the lines between them, then the lines after the last
 // frame. What stays in buffer is a frame still incomplete, or the start of a
 // line whose CR LF has not arrived (with dropBinary, from its last binary
-// byte on).
+// byte in front of an answer's "$" on).
 //
 // A frame candidate starts at a header and is judged by its own bytes:
 // - BinaryData: 83 bytes whose check byte matches. A candidate holding a

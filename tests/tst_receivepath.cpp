@@ -360,6 +360,20 @@ void TestReceivePath::cutReceived_data()
         << 18u << 7 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
     QTest::newRow("Euler header in front of an answer, frame not yet whole")
         << 8u << 3 << QByteArray(eu.left(4) + "$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    // Values may hold UTF-8 text: binary bytes go only in front of the "$".
+    const QByteArray appv("$appv#2.4.1-\xCE\xB2\r\n");
+    const QByteArray temp("$temp#23.5\xC2\xB0" "C\r\n");
+    QTest::newRow("pass armed: values with bytes 80 to FF")
+        << 18u << 2 << QByteArray(appv + temp + "$frq#100\r\n")
+        << QStringList{line(appv), line(temp), line("$frq#100\r\n")} << QByteArray();
+    QTest::newRow("pass armed: value with bytes 80 to FF behind frame bytes")
+        << 18u << 2 << QByteArray(bd.left(40) + appv) << QStringList{line(appv)} << QByteArray();
+    QTest::newRow("binary stream: value with bytes 80 to FF between frames")
+        << 8u << 3 << QByteArray(eu + appv + eu) << QStringList{frame(eu), line(appv), frame(eu)} << QByteArray();
+    QTest::newRow("binary stream: value with bytes 80 to FF waits for its CR LF")
+        << 8u << 3 << QByteArray(bin + "$appv#\xCE\xB2-rc1") << QStringList{} << QByteArray("\xFF$appv#\xCE\xB2-rc1");
+    QTest::newRow("binary stream: header cut short in front of a value with bytes 80 to FF")
+        << 8u << 3 << QByteArray(eu.left(4) + appv) << QStringList{line(appv)} << QByteArray();
     QTest::newRow("EM last frame, device silent")
         << 13u << 7 << QByteArray(em + em) << QStringList{frame(em), frame(em)} << QByteArray();
 }
