@@ -165,7 +165,8 @@ int firstAnswerHead(const QByteArray &buffer, int from, int searchTo, int dataTo
 
 // Cuts the CR LF lines of buffer[from, to) into out; returns the index just
 // after the last line cut (from when there was none).
-int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out)
+int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out,
+                const QByteArray &outputHeader = QByteArray())
 {
     // Search only the stretch itself: the framing calls this for many short
     // stretches of one buffer.
@@ -176,7 +177,7 @@ int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QLi
         if (cr < 0)
             break;
         const int end = static_cast<int>(cr) + 2;
-        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary)});
+        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary, outputHeader)});
         pos = end;
     }
     return pos;
@@ -506,8 +507,11 @@ bool isBinaryByte(char c)
     return (u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u >= 0x7F;
 }
 
-QByteArray recoverLine(const QByteArray &line, bool dropBinary)
+QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader)
 {
+    // The layout's own header may hold "$" and "#": no answer is in such a line.
+    if (!outputHeader.isEmpty() && line.startsWith(outputHeader))
+        return line;
     QByteArray text = line;
     if (dropBinary) {
         // Binary bytes in front of an answer are let go; its value keeps
@@ -557,7 +561,7 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
     if (cut.held >= 0) {
         textEnd = cut.held;
     } else {
-        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces);
+        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces, mode.outputHeader);
     }
     if (mode.dropBinary) {
         // Bytes before the last binary byte can serve no line: let them go,

@@ -62,8 +62,9 @@ bool isBinaryByte(char c);
 // front of an answer may end in text of their own); binary bytes in front of
 // its "$" are dropped, while its value keeps bytes 80 to FF (hex) such as
 // UTF-8 text. A line without an answer loses the bytes up to its last
-// binary byte.
-QByteArray recoverLine(const QByteArray &line, bool dropBinary = false);
+// binary byte. A line that begins with outputHeader (the header of the
+// active Custom layout) stays as it is: it is an output line.
+QByteArray recoverLine(const QByteArray &line, bool dropBinary = false, const QByteArray &outputHeader = QByteArray());
 
 // Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
 // front of buffer. With limit >= 0 only lines whose CR LF lies wholly before
@@ -88,6 +89,7 @@ struct ReceiveMode
     bool frames = false;     // cut binary frames of value (no read pass armed, record valid)
     bool dropBinary = false; // only text lines can be used: binary bytes are let go
     bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
+    QByteArray outputHeader; // lines that begin with it are output lines (the active Custom header)
 };
 
 // Cuts all that can be decided from the front of buffer: frames of

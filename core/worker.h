@@ -184,6 +184,8 @@ private:
     void cutReceiveBuffer(uint8_t port, bool quiet);
     void releaseHeldFrame();
     const OutputProtocolType *serialRecord(uint8_t port) const;
+    // The header of port's Custom layout, empty for any other protocol.
+    QByteArray customHeader(uint8_t port) const;
     bool applyAnswer(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
     void answerBehindCutFrameWhenDeviceFallsSilent();
+    void customHeaderWithAnswerSigns_data();
+    void customHeaderWithAnswerSigns();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
 
@@ -690,6 +692,37 @@ void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
     QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
     QCOMPARE(hex.size(), 0);
     QVERIFY(m_worker->receiveBuffer().isEmpty());
+}
+
+// A Custom header may hold "$" and "#" (the header editor takes them): the
+// layout's lines are output lines, never answers, pass armed or not; answers
+// around them are still taken.
+void TestReceivePath::customHeaderWithAnswerSigns_data()
+{
+    QTest::addColumn<bool>("passArmed");
+    QTest::newRow("streaming") << false;
+    QTest::newRow("pass armed") << true;
+}
+
+void TestReceivePath::customHeaderWithAnswerSigns()
+{
+    QFETCH(bool, passArmed);
+    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), QStringLiteral("A$IMU#"), 0);
+    m_worker->setReadFlagForTest(passArmed);
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+
+    m_worker->receiveSerialBytes("$frq#5\r\nA$IMU#+1.23,-4.56\r\n$IMU#+7.00,-8.00\r\nA$IMU#+2.50,-0.25\r\n");
+    m_worker->flushConsoleText();
+
+    QList<QByteArray> answers;
+    for (const auto &args : console)
+        if (args.at(1).toInt() == 1)
+            answers << args.at(0).toByteArray();
+    // A line without the header is read by the literal rules.
+    QCOMPARE(answers, (QList<QByteArray>{"$frq#5\r\n", "$IMU#+7.00,-8.00\r\n"}));
+    const OutputDataType &sample = m_worker->currentSample();
+    QCOMPARE(sample[OutputDataType::Roll], passArmed ? QString() : QStringLiteral("+2.50"));
+    QCOMPARE(sample[OutputDataType::Pitch], passArmed ? QString() : QStringLiteral("-0.25"));
 }
 
 // A tick's hex lines or output lines reach the window in one signal, in the
