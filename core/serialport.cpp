@@ -36,11 +36,9 @@ void Worker::openSerialPort(UserSettingsType settings)
         m_serialConnected = true;
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
-        m_serial->clear();
-        // The clear above cannot reach what a device that was already
-        // streaming still has on its way (driver, adapter); the receive path
-        // drops input until the first command goes out.
-        m_discardBacklog = true;
+        // What the device sent before the port was opened is stale; every
+        // byte read from here on is framed and logged.
+        m_serial->clear(QSerialPort::Input);
         m_answerQueue.clear();
         m_readIndex = 0;
         m_readFlag = true;
@@ -73,7 +71,6 @@ void Worker::closeSerialPort()
     flushConsoleText();
     m_serialConnected = false;
     m_rxBuffer.clear();
-    m_discardBacklog = false;
     m_baudChange = BaudChange();
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();

@@ -36,11 +36,7 @@ void Worker::noteSignOfLife()
 
 void Worker::readSerialData()
 {
-    const QByteArray bytes = m_serial->readAll();
-    // Backlog of a device that streamed before the port was opened.
-    if (m_discardBacklog)
-        return;
-    receiveSerialBytes(bytes);
+    receiveSerialBytes(m_serial->readAll());
 }
 
 void Worker::receiveSerialBytes(const QByteArray &bytes)

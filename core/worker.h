@@ -230,9 +230,6 @@ private:
     int m_statisticsTime = 1;
     // Settings the port was last opened with, for a reopen at a new rate.
     UserSettingsType m_portSettings;
-    // Until the first command goes out, input is the backlog of a device that
-    // streamed before the port was opened.
-    bool m_discardBacklog = false;
     // A new rate for the device port the link runs through: sent, waiting
     // for the device's answer, then taken by a reopen of the port.
     struct BaudChange

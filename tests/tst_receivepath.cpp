@@ -104,6 +104,7 @@ private Q_SLOTS:
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
     void answerBehindCutFrameWhenDeviceFallsSilent();
+    void bytesRightAfterOpenAreLoggedAndRead();
     void customHeaderWithAnswerSigns_data();
     void customHeaderWithAnswerSigns();
     void consoleTextOncePerTick_data();
@@ -692,6 +693,32 @@ void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
     QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
     QCOMPARE(hex.size(), 0);
     QVERIFY(m_worker->receiveBuffer().isEmpty());
+}
+
+// What the device sent before the port was opened is let go; every byte
+// after it is logged and framed, also in the first tick after the open.
+void TestReceivePath::bytesRightAfterOpenAreLoggedAndRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("data.log"));
+    m_worker->startDataLogging(true, logName);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    m_sensor->sendRaw("$frq#1\r\nstale\r\n");
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(m_worker->isSerialConnected());
+    const QByteArray fresh = "$frq#7\r\nfresh output\r\n";
+    m_sensor->sendRaw(fresh);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!freq.isEmpty(), 5000);
+    QCOMPARE(freq.first().first().toString(), QStringLiteral("7"));
+    m_worker->startDataLogging(false, QString());
+    QFile file(logName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray logged = file.readAll();
+    QVERIFY2(logged.startsWith(fresh), logged.left(80).constData());
+    QVERIFY(!logged.contains("stale"));
 }
 
 // A Custom header may hold "$" and "#" (the header editor takes them): the
