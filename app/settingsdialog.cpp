@@ -262,6 +262,18 @@ void SettingsDialog::on_horizontalSliderStatisticsTime_valueChanged(int value)
     currentSettings.statisticsTime = value;
 }
 
+void SettingsDialog::takeBaudRate(const QString &portName, int baudRate)
+{
+    if (portName != currentSettings.portName)
+        return;
+    currentSettings.baudRate = baudRate;
+    currentSettings.stringBaudRate = QString::number(baudRate);
+    const int index = m_ui->baudRateBox->findData(baudRate);
+    if (index >= 0)
+        m_ui->baudRateBox->setCurrentIndex(index);
+    saveSettings();
+}
+
 void SettingsDialog::updateSettings()
 {
     UserSettingsType &s = currentSettings;

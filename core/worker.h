@@ -135,6 +135,8 @@ Q_SIGNALS:
     void signalErrorLoggerWrite(QByteArray line);
     void signalClearAllSetFalgs();
     void signalSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+    // The port in use was reopened at the rate the device took for it.
+    void signalSerialBaudRateTaken(QString portName, int baudRate);
 
 public Q_SLOTS:
     void refreshSerialPort();
