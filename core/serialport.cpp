@@ -116,8 +116,19 @@ void Worker::handleError(QSerialPort::SerialPortError error)
     // A device that vanished (pseudo-terminal ended, USB adapter pulled) makes
     // reads find nothing although the port signals data: Qt reports ReadError,
     // or ResourceError, on every poll of the port from then on.
-    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_serial->isOpen())
-        deviceLost(m_serial->errorString());
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_serial->isOpen())
+        return;
+    if (m_autoDetect) {
+        // A probed candidate, not the user's device: release it so it does
+        // not spin, and let the scan move on to the next port.
+        const QString text = QStringLiteral("msg Error : Worker : handleError : probe of %1 failed : %2")
+                                 .arg(m_serial->portName(), m_serial->errorString());
+        m_serial->close();
+        m_rxBuffer.clear();
+        Q_EMIT signalErrorLoggerWrite(text.toUtf8());
+        return;
+    }
+    deviceLost(m_serial->errorString());
 }
 
 void Worker::deviceLost(const QString &systemError)
