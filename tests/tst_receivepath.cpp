@@ -726,27 +726,34 @@ void TestReceivePath::bytesRightAfterOpenAreLoggedAndRead()
 // around them are still taken.
 void TestReceivePath::customHeaderWithAnswerSigns_data()
 {
+    QTest::addColumn<QString>("header");
     QTest::addColumn<bool>("passArmed");
-    QTest::newRow("streaming") << false;
-    QTest::newRow("pass armed") << true;
+    QTest::addColumn<QList<QByteArray>>("answers");
+    // A line without the header is read by the literal rules.
+    const QList<QByteArray> glued{"$frq#5\r\n", "$IMU#+7.00,-8.00\r\n"};
+    QTest::newRow("answer glued behind a byte") << "A$IMU#" << false << glued;
+    QTest::newRow("answer glued behind a byte, pass armed") << "A$IMU#" << true << glued;
+    QTest::newRow("whole answer") << "$IMU#" << false << QList<QByteArray>{"$frq#5\r\n"};
 }
 
 void TestReceivePath::customHeaderWithAnswerSigns()
 {
+    QFETCH(QString, header);
     QFETCH(bool, passArmed);
-    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), QStringLiteral("A$IMU#"), 0);
+    QFETCH(QList<QByteArray>, answers);
+    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), header, 0);
     m_worker->setReadFlagForTest(passArmed);
     QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
 
-    m_worker->receiveSerialBytes("$frq#5\r\nA$IMU#+1.23,-4.56\r\n$IMU#+7.00,-8.00\r\nA$IMU#+2.50,-0.25\r\n");
+    const QByteArray h = header.toLatin1();
+    m_worker->receiveSerialBytes("$frq#5\r\n" + h + "+1.23,-4.56\r\n$IMU#+7.00,-8.00\r\n" + h + "+2.50,-0.25\r\n");
     m_worker->flushConsoleText();
 
-    QList<QByteArray> answers;
+    QList<QByteArray> taken;
     for (const auto &args : console)
         if (args.at(1).toInt() == 1)
-            answers << args.at(0).toByteArray();
-    // A line without the header is read by the literal rules.
-    QCOMPARE(answers, (QList<QByteArray>{"$frq#5\r\n", "$IMU#+7.00,-8.00\r\n"}));
+            taken << args.at(0).toByteArray();
+    QCOMPARE(taken, answers);
     const OutputDataType &sample = m_worker->currentSample();
     QCOMPARE(sample[OutputDataType::Roll], passArmed ? QString() : QStringLiteral("+2.50"));
     QCOMPARE(sample[OutputDataType::Pitch], passArmed ? QString() : QStringLiteral("-0.25"));
