@@ -313,6 +313,7 @@ void MainWindow::makeConnections()
     connect(K, SIGNAL(signalReadUserSettingsDone()), W, SLOT(readUserSettingsDone()));
 
     connect(K, &Worker::signalSubnetMismatch, W, &MainWindow::onSubnetMismatch);
+    connect(K, &Worker::signalSerialBaudRateTaken, S, &SettingsDialog::takeBaudRate);
 }
 
 void MainWindow::openEventLog()

@@ -286,6 +286,18 @@ QString SettingsDialog::portNameFor(const QString &text) const
     return text;
 }
 
+void SettingsDialog::takeBaudRate(const QString &portName, int baudRate)
+{
+    if (portName != currentSettings.portName)
+        return;
+    currentSettings.baudRate = baudRate;
+    currentSettings.stringBaudRate = QString::number(baudRate);
+    const int index = m_ui->baudRateBox->findData(baudRate);
+    if (index >= 0)
+        m_ui->baudRateBox->setCurrentIndex(index);
+    saveSettings();
+}
+
 void SettingsDialog::updateSettings()
 {
     UserSettingsType &s = currentSettings;

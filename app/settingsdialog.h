@@ -60,6 +60,9 @@ public Q_SLOTS:
     void on_serialPortInfoListBox_currentIndexChanged(int index);
     void on_horizontalSliderStatisticsTime_valueChanged(int value);
     void on_themeComboBox_currentIndexChanged(int index);
+    // The device now talks at baudRate on portName (a baud change of the port
+    // in use): record, box and store follow when that is the chosen port.
+    void takeBaudRate(const QString &portName, int baudRate);
 
 protected:
     void showEvent(QShowEvent *event) override;

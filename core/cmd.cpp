@@ -278,6 +278,9 @@ bool Worker::baudChangeStep()
         // Reopening also reads the device's settings again over the new rate;
         // set commands still pending follow that pass.
         openSerialPort(settings);
+        // The next connect must find the device at the rate it now has.
+        if (m_serialConnected)
+            Q_EMIT signalSerialBaudRateTaken(settings.portName, settings.baudRate);
         return true;
     }
     if (--m_baudChange.ticksLeft > 0)

@@ -102,9 +102,71 @@ int lastBinaryByte(const QByteArray &buffer, int from, int to)
     return -1;
 }
 
+// A control byte: no answer holds one, not even in its value, whereas a
+// value may hold bytes 80 to FF (hex), such as UTF-8 text in a version.
+bool isControlByte(char c)
+{
+    return isBinaryByte(c) && static_cast<unsigned char>(c) < 0x80;
+}
+
+int lastControlByte(const QByteArray &buffer, int from, int to)
+{
+    for (int i = to - 1; i >= from; --i) {
+        if (isControlByte(buffer.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+// Whether an answer may begin at the "$" at index at of buffer[.., to): its
+// tag holds no binary byte and its first "#" lies at offset 4 to 10, or
+// has not arrived yet (complete false). The BinaryData marker never is one.
+bool answerHeadAt(const QByteArray &buffer, int at, int to, bool complete)
+{
+    if (buffer.at(at) != '$' || headerAt(buffer, binaryDataMarker(), at))
+        return false;
+    const int end = qMin(to, at + 11);
+    for (int i = at + 1; i < end; ++i) {
+        const char c = buffer.at(i);
+        if (c == '#')
+            return i - at >= 4;
+        if (isBinaryByte(c))
+            return false;
+    }
+    return !complete && end == to;
+}
+
+// Index of the rightmost "$" in buffer[from, to) from which the bytes up to to
+// read as an answer (or, with complete false, may still become one), or -1.
+// Bytes in front of it may be binary, its value may hold bytes 80 to FF (hex)
+// but no control byte.
+int answerStartIn(const QByteArray &buffer, int from, int to, bool complete)
+{
+    const int lo = qMax(from, lastControlByte(buffer, from, to) + 1);
+    const QByteArrayView stretch(buffer.constData(), to);
+    for (qsizetype at = stretch.lastIndexOf('$'); at >= lo; at = at > lo ? stretch.lastIndexOf('$', at - 1) : -1) {
+        if (answerHeadAt(buffer, int(at), to, complete))
+            return int(at);
+    }
+    return -1;
+}
+
+// Index of the leftmost "$" in buffer[from, searchTo) from which the bytes up
+// to dataTo may still become an answer whose CR LF has not arrived, or -1.
+int firstAnswerHead(const QByteArray &buffer, int from, int searchTo, int dataTo)
+{
+    const int lo = qMax(from, lastControlByte(buffer, from, dataTo) + 1);
+    for (int at = findIn(buffer, kDollar, lo, searchTo); at >= 0; at = findIn(buffer, kDollar, at + 1, searchTo)) {
+        if (answerHeadAt(buffer, at, dataTo, false))
+            return at;
+    }
+    return -1;
+}
+
 // Cuts the CR LF lines of buffer[from, to) into out; returns the index just
 // after the last line cut (from when there was none).
-int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out)
+int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out,
+                const QByteArray &outputHeader = QByteArray())
 {
     // Search only the stretch itself: the framing calls this for many short
     // stretches of one buffer.
@@ -115,7 +177,7 @@ int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QLi
         if (cr < 0)
             break;
         const int end = static_cast<int>(cr) + 2;
-        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary)});
+        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary, outputHeader)});
         pos = end;
     }
     return pos;
@@ -154,28 +216,20 @@ enum class Swallow { No, Yes, Undecided };
 Swallow swallowsAnswer(const QByteArray &buffer, int dataFrom, int end)
 {
     const int size = int(buffer.size());
+    const int stop = qMin(end, size);
     // Most candidates hold no "$" at all: then no answer starts in them, and
     // no line end need be searched for.
-    if (findIn(buffer, kDollar, dataFrom, qMin(end, size)) < 0)
+    if (findIn(buffer, kDollar, dataFrom, stop) < 0)
         return Swallow::No;
     int pos = dataFrom;
-    while (pos < end) {
-        const int stop = qMin(end, size);
+    while (pos < stop) {
         const qsizetype crlf = QByteArrayView(buffer).indexOf(kCrLf, pos);
-        const int lineEnd = crlf < 0 ? size : int(crlf) + 2;
-        // An answer is text only: it starts after the last binary byte.
-        const int runFrom = qMax(pos, lastBinaryByte(buffer, pos, qMin(lineEnd, stop)) + 1);
-        const int dollar = findIn(buffer, kDollar, runFrom, stop);
-        if (dollar >= 0) {
-            if (crlf < 0)
-                return lastBinaryByte(buffer, stop, size) < 0 ? Swallow::Undecided : Swallow::No;
-            const int textFrom = qMax(runFrom, lastBinaryByte(buffer, runFrom, lineEnd) + 1);
-            const QByteArray answer = gluedAnswer(buffer.mid(textFrom, lineEnd - textFrom));
-            if (!answer.isEmpty() && lineEnd - int(answer.size()) < end)
-                return Swallow::Yes;
-        }
         if (crlf < 0)
-            return Swallow::No;
+            return firstAnswerHead(buffer, pos, stop, size) >= 0 ? Swallow::Undecided : Swallow::No;
+        const int lineEnd = int(crlf) + 2;
+        const int at = answerStartIn(buffer, pos, lineEnd, true);
+        if (at >= 0 && at < end)
+            return Swallow::Yes;
         pos = lineEnd;
     }
     return Swallow::No;
@@ -233,8 +287,11 @@ Verdict judgeEuler(const QByteArray &buffer, int s)
 // not, -1 while that is not known yet.
 int textLineAt(const QByteArray &buffer, int at)
 {
-    for (int i = at; i < buffer.size(); ++i) {
-        if (isBinaryByte(buffer.at(i)))
+    // Only an answer's value may hold bytes 80 to FF (hex).
+    const int size = int(buffer.size());
+    const bool answer = at < size && answerHeadAt(buffer, at, size, false);
+    for (int i = at; i < size; ++i) {
+        if (answer ? isControlByte(buffer.at(i)) : isBinaryByte(buffer.at(i)))
             return 0;
         if (buffer.at(i) == '\n' && i > at && buffer.at(i - 1) == '\r')
             return i - at > 2 ? 1 : 0;
@@ -450,10 +507,18 @@ bool isBinaryByte(char c)
     return (u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u >= 0x7F;
 }
 
-QByteArray recoverLine(const QByteArray &line, bool dropBinary)
+QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader)
 {
+    // The layout's own header may hold "$" and "#": no answer is in such a line.
+    if (!outputHeader.isEmpty() && line.startsWith(outputHeader))
+        return line;
     QByteArray text = line;
     if (dropBinary) {
+        // Binary bytes in front of an answer are let go; its value keeps
+        // its bytes 80 to FF (hex).
+        const int at = answerStartIn(line, 0, int(line.size()), true);
+        if (at >= 0)
+            return line.mid(at);
         const int last = lastBinaryByte(line, 0, int(line.size()));
         if (last >= 0)
             text = line.mid(last + 1);
@@ -496,7 +561,7 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
     if (cut.held >= 0) {
         textEnd = cut.held;
     } else {
-        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces);
+        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces, mode.outputHeader);
     }
     if (mode.dropBinary) {
         // Bytes before the last binary byte can serve no line: let them go,
@@ -504,7 +569,10 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
         // last bytes may be the start of a header.
         const int headerTail = mode.frames ? qMax(0, int(headerOf(mode.value).size()) - 1) : 0;
         const int scanEnd = cut.held >= 0 ? textEnd : qMax(keepFrom, textEnd - headerTail);
-        const int last = lastBinaryByte(buffer, keepFrom, scanEnd);
+        // An answer whose CR LF is still on its way keeps the bytes 80 to FF
+        // (hex) of its value.
+        const int answer = firstAnswerHead(buffer, keepFrom, scanEnd, scanEnd);
+        const int last = lastBinaryByte(buffer, keepFrom, answer >= 0 ? answer : scanEnd);
         if (last > keepFrom)
             keepFrom = last;
     }

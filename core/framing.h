@@ -57,11 +57,14 @@ bool isBinaryByte(char c);
 // - otherwise an answer glued behind other bytes (a frame, the rest of one,
 //   stray bytes) is taken from its own "$": the rightmost "$" from which the
 //   line reads as an answer.
-// With dropBinary (the stream is binary), the bytes up to the line's last
-// binary byte are dropped first, and the answer that begins rightmost wins
-// even over a line that reads as an answer as a whole: frame bytes in front
-// of an answer may end in text of their own.
-QByteArray recoverLine(const QByteArray &line, bool dropBinary = false);
+// With dropBinary (the stream is binary), the answer that begins rightmost
+// wins even over a line that reads as an answer as a whole (frame bytes in
+// front of an answer may end in text of their own); binary bytes in front of
+// its "$" are dropped, while its value keeps bytes 80 to FF (hex) such as
+// UTF-8 text. A line without an answer loses the bytes up to its last
+// binary byte. A line that begins with outputHeader (the header of the
+// active Custom layout) stays as it is: it is an output line.
+QByteArray recoverLine(const QByteArray &line, bool dropBinary = false, const QByteArray &outputHeader = QByteArray());
 
 // Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
 // front of buffer. With limit >= 0 only lines whose CR LF lies wholly before
@@ -86,13 +89,14 @@ struct ReceiveMode
     bool frames = false;     // cut binary frames of value (no read pass armed, record valid)
     bool dropBinary = false; // only text lines can be used: binary bytes are let go
     bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
+    QByteArray outputHeader; // lines that begin with it are output lines (the active Custom header)
 };
 
 // Cuts all that can be decided from the front of buffer: frames of
 // mode.value and the lines between them, then the lines after the last
 // frame. What stays in buffer is a frame still incomplete, or the start of a
 // line whose CR LF has not arrived (with dropBinary, from its last binary
-// byte on).
+// byte in front of an answer's "$" on).
 //
 // A frame candidate starts at a header and is judged by its own bytes:
 // - BinaryData: 83 bytes whose check byte matches. A candidate holding a

@@ -75,11 +75,9 @@ void Worker::openSerialPort(UserSettingsType settings)
         m_serialConnected = true;
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
-        m_serial->clear();
-        // The clear above cannot reach what a device that was already
-        // streaming still has on its way (driver, adapter); the receive path
-        // drops input until the first command goes out.
-        m_discardBacklog = true;
+        // What the device sent before the port was opened is stale; every
+        // byte read from here on is framed and logged.
+        m_serial->clear(QSerialPort::Input);
         m_answerQueue.clear();
         m_readIndex = 0;
         m_readFlag = true;
@@ -119,7 +117,6 @@ void Worker::closeSerialPort()
     flushConsoleText();
     m_serialConnected = false;
     m_rxBuffer.clear();
-    m_discardBacklog = false;
     m_baudChange = BaudChange();
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();
@@ -165,8 +162,19 @@ void Worker::handleError(QSerialPort::SerialPortError error)
     // A device that vanished (pseudo-terminal ended, USB adapter pulled) makes
     // reads find nothing although the port signals data: Qt reports ReadError,
     // or ResourceError, on every poll of the port from then on.
-    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_serial->isOpen())
-        deviceLost(m_serial->errorString());
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_serial->isOpen())
+        return;
+    if (m_autoDetect) {
+        // A probed candidate, not the user's device: release it so it does
+        // not spin, and let the scan move on to the next port.
+        const QString text = QStringLiteral("msg Error : Worker : handleError : probe of %1 failed : %2")
+                                 .arg(m_serial->portName(), m_serial->errorString());
+        m_serial->close();
+        m_rxBuffer.clear();
+        Q_EMIT signalErrorLoggerWrite(text.toUtf8());
+        return;
+    }
+    deviceLost(m_serial->errorString());
 }
 
 void Worker::deviceLost(const QString &systemError)

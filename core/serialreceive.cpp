@@ -36,11 +36,7 @@ void Worker::noteSignOfLife()
 
 void Worker::readSerialData()
 {
-    const QByteArray bytes = m_serial->readAll();
-    // Backlog of a device that streamed before the port was opened.
-    if (m_discardBacklog)
-        return;
-    receiveSerialBytes(bytes);
+    receiveSerialBytes(m_serial->readAll());
 }
 
 void Worker::receiveSerialBytes(const QByteArray &bytes)
@@ -70,9 +66,24 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
     writeDataLog(bytes);
 }
 
+QByteArray Worker::customHeader(uint8_t port) const
+{
+    const OutputProtocolType *record = serialRecord(port);
+    if (!record || !record->valid || record->value <= LastPredefinedProtocol)
+        return {};
+    return record->header.toLatin1();
+}
+
 void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 {
-    switch (framing::classifyLine(line)) {
+    framing::LineKind kind = framing::classifyLine(line);
+    // A Custom header may hold "$" and "#": the layout's lines are output.
+    if (kind == framing::LineKind::Answer) {
+        const QByteArray header = customHeader(port);
+        if (!header.isEmpty() && line.startsWith(header))
+            kind = framing::LineKind::Output;
+    }
+    switch (kind) {
     case framing::LineKind::Answer:
         if (!m_halt)
             showConsoleLine(line, 1);
@@ -135,6 +146,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
     mode.dropBinary = m_readFlag || m_autoDetect || !usable || !carriesProtocol(*record)
                       || !framing::isTextProtocol(record->value);
     mode.quiet = quiet;
+    mode.outputHeader = customHeader(port);
 
     const QList<framing::Piece> pieces = framing::cutReceived(m_rxBuffer, mode);
     for (const framing::Piece &piece : pieces) {

@@ -56,13 +56,6 @@ void Worker::timerEvent(QTimerEvent *event)
         return;
 
     if (m_linkMode & 2u) {
-        if (m_discardBacklog) {
-            // The first command goes out now: from here on every byte is read.
-            m_discardBacklog = false;
-            if (m_serial->isOpen())
-                m_serial->clear(QSerialPort::Input);
-            m_rxBuffer.clear();
-        }
         if (baudChangeStep()) {
             // Nothing goes out while the device takes a new rate of this link.
         } else if (m_readFlag) {

@@ -135,6 +135,8 @@ Q_SIGNALS:
     void signalErrorLoggerWrite(QByteArray line);
     void signalClearAllSetFalgs();
     void signalSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+    // The port in use was reopened at the rate the device took for it.
+    void signalSerialBaudRateTaken(QString portName, int baudRate);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -184,6 +186,8 @@ private:
     void cutReceiveBuffer(uint8_t port, bool quiet);
     void releaseHeldFrame();
     const OutputProtocolType *serialRecord(uint8_t port) const;
+    // The header of port's Custom layout, empty for any other protocol.
+    QByteArray customHeader(uint8_t port) const;
     bool applyAnswer(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
@@ -228,9 +232,6 @@ private:
     int m_statisticsTime = 1;
     // Settings the port was last opened with, for a reopen at a new rate.
     UserSettingsType m_portSettings;
-    // Until the first command goes out, input is the backlog of a device that
-    // streamed before the port was opened.
-    bool m_discardBacklog = false;
     // A new rate for the device port the link runs through: sent, waiting
     // for the device's answer, then taken by a reopen of the port.
     struct BaudChange

@@ -272,7 +272,9 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             const QByteArray line = processUdpDatagrams(datagram, true).toUtf8() + "\r\n";
             if (!m_halt)
                 queueConsoleText(ConsoleBatch::Lines, line);
-            writeDataLog(line);
+            // The recording keeps the datagram also where no decoder knows
+            // its payload and the console's line stays empty.
+            writeDataLog(datagram.toHex() + "\r\n");
         }
     }
 }

@@ -6,6 +6,7 @@
 // Input: byte 0 picks the protocol value, byte 1 the read sizes, byte 2 the
 // mode (frames cut, binary bytes let go); the rest is the data.
 #include "framing.h"
+#include "linebytes.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -103,10 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         require(p.bytes.endsWith("\r\n"));
-        if (mode.dropBinary) {
-            for (char c : p.bytes)
-                require(!framing::isBinaryByte(c));
-        }
+        require(!mode.dropBinary || onlyAnswerValuesHoldBinary(p.bytes));
         // An answer is handed on as the device sent it: a run of the input.
         if (framing::classifyLine(p.bytes) == framing::LineKind::Answer)
             require(payload.contains(p.bytes));

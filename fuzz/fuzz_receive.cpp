@@ -5,6 +5,7 @@
 // sizes, byte 2 the worker's state (read pass armed, console halted,
 // auto-detection running, answers built from the data); the rest is the data.
 #include "framing.h"
+#include "linebytes.h"
 #include "worker.h"
 
 #include <QCoreApplication>
@@ -90,8 +91,7 @@ void checkReceived(const QByteArray &payload, uint32_t value)
             if (p.kind == framing::Piece::Frame)
                 continue;
             require(p.bytes.endsWith("\r\n"));
-            for (char c : p.bytes)
-                require(!mode.dropBinary || !framing::isBinaryByte(c));
+            require(!mode.dropBinary || onlyAnswerValuesHoldBinary(p.bytes));
         }
         require(buffer.size() <= payload.size());
     }

@@ -835,16 +835,22 @@ void TestEthernet::outputStream()
     QVERIFY(streamed.size() > shownCount);
 
     // Every datagram is one lower-case hex line in the log and the console;
-    // without an Ethernet protocol to decode it the line is empty.
+    // without an Ethernet protocol to decode it the console's line is empty,
+    // while the log still keeps the datagram.
     QFile log(logName);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QByteArray expected;
-    for (const QByteArray &d : streamed)
-        expected += (payload > int(LastPredefinedProtocol) ? QByteArray() : d.toHex()) + "\r\n";
+    QStringList console;
+    for (const QByteArray &d : streamed) {
+        expected += d.toHex() + "\r\n";
+        console << QStringLiteral("console2:")
+                       + QString::fromLatin1(payload > int(LastPredefinedProtocol) ? QByteArray() : d.toHex())
+                       + QStringLiteral("\r\n");
+    }
     QCOMPARE(text, expected);
     QCOMPARE(text, text.toLower());
-    QCOMPARE(rec.countStartingWith("console2:"), streamed.size());
+    QCOMPARE(rec.startingWith("console2:"), console);
 
     // Each shown sample is the decoding of a datagram that was sent, newer each time.
     int previous = -1;

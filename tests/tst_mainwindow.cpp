@@ -574,6 +574,12 @@ private Q_SLOTS:
         QCOMPARE(sensor.answerBaud(), linkRate);
         QCOMPARE(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Info : Worker : reopening ")),
                  linkRate == 9600);
+        // The user's settings take the rate the port now runs at.
+        QTRY_COMPARE(w.userSettings()->baudRate, linkRate);
+        QCOMPARE(w.userSettings()->stringBaudRate, QString::number(linkRate));
+        QCOMPARE(storedValue(QStringLiteral("baudRate")).toInt(), linkRate);
+        QCOMPARE(storedValue(QStringLiteral("stringBaudRate")).toString(), QString::number(linkRate));
+        QCOMPARE(child<QComboBox>(w.settingsDialog(), "baudRateBox")->currentData().toInt(), linkRate);
 
         // The link still works: the settings are read (again) and a typed
         // command gets its answer.
@@ -584,6 +590,15 @@ private Q_SLOTS:
         send->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.console()->toPlainText().contains(QStringLiteral("$frq#100")), 5000);
         QCOMPARE(status->text(), connected.arg(linkRate));
+
+        // Disconnect and Connect: the port opens at the device's rate and
+        // the read pass gets its answers.
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_COMPARE(status->text(), QStringLiteral("Disconnected"));
+        QVERIFY(!send->isEnabled());
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected.arg(linkRate), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 15000);
     }
 
     // The two instrument windows: the first opens at its usual spot, the

@@ -104,6 +104,9 @@ private Q_SLOTS:
     void activePortWithoutRecord();
     void silenceRearmsReadPass();
     void answerBehindCutFrameWhenDeviceFallsSilent();
+    void bytesRightAfterOpenAreLoggedAndRead();
+    void customHeaderWithAnswerSigns_data();
+    void customHeaderWithAnswerSigns();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
 
@@ -360,6 +363,20 @@ void TestReceivePath::cutReceived_data()
         << 18u << 7 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{line("$frq#1\r\n")} << QByteArray();
     QTest::newRow("Euler header in front of an answer, frame not yet whole")
         << 8u << 3 << QByteArray(eu.left(4) + "$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
+    // Values may hold UTF-8 text: binary bytes go only in front of the "$".
+    const QByteArray appv("$appv#2.4.1-\xCE\xB2\r\n");
+    const QByteArray temp("$temp#23.5\xC2\xB0" "C\r\n");
+    QTest::newRow("pass armed: values with bytes 80 to FF")
+        << 18u << 2 << QByteArray(appv + temp + "$frq#100\r\n")
+        << QStringList{line(appv), line(temp), line("$frq#100\r\n")} << QByteArray();
+    QTest::newRow("pass armed: value with bytes 80 to FF behind frame bytes")
+        << 18u << 2 << QByteArray(bd.left(40) + appv) << QStringList{line(appv)} << QByteArray();
+    QTest::newRow("binary stream: value with bytes 80 to FF between frames")
+        << 8u << 3 << QByteArray(eu + appv + eu) << QStringList{frame(eu), line(appv), frame(eu)} << QByteArray();
+    QTest::newRow("binary stream: value with bytes 80 to FF waits for its CR LF")
+        << 8u << 3 << QByteArray(bin + "$appv#\xCE\xB2-rc1") << QStringList{} << QByteArray("\xFF$appv#\xCE\xB2-rc1");
+    QTest::newRow("binary stream: header cut short in front of a value with bytes 80 to FF")
+        << 8u << 3 << QByteArray(eu.left(4) + appv) << QStringList{line(appv)} << QByteArray();
     QTest::newRow("EM last frame, device silent")
         << 13u << 7 << QByteArray(em + em) << QStringList{frame(em), frame(em)} << QByteArray();
 }
@@ -676,6 +693,70 @@ void TestReceivePath::answerBehindCutFrameWhenDeviceFallsSilent()
     QCOMPARE(freq.at(0).at(0).toString(), QStringLiteral("9"));
     QCOMPARE(hex.size(), 0);
     QVERIFY(m_worker->receiveBuffer().isEmpty());
+}
+
+// What the device sent before the port was opened is let go; every byte
+// after it is logged and framed, also in the first tick after the open.
+void TestReceivePath::bytesRightAfterOpenAreLoggedAndRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("data.log"));
+    m_worker->startDataLogging(true, logName);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    m_sensor->sendRaw("$frq#1\r\nstale\r\n");
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(m_worker->isSerialConnected());
+    const QByteArray fresh = "$frq#7\r\nfresh output\r\n";
+    m_sensor->sendRaw(fresh);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!freq.isEmpty(), 5000);
+    QCOMPARE(freq.first().first().toString(), QStringLiteral("7"));
+    m_worker->startDataLogging(false, QString());
+    QFile file(logName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray logged = file.readAll();
+    QVERIFY2(logged.startsWith(fresh), logged.left(80).constData());
+    QVERIFY(!logged.contains("stale"));
+}
+
+// A Custom header may hold "$" and "#" (the header editor takes them): the
+// layout's lines are output lines, never answers, pass armed or not; answers
+// around them are still taken.
+void TestReceivePath::customHeaderWithAnswerSigns_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("passArmed");
+    QTest::addColumn<QList<QByteArray>>("answers");
+    // A line without the header is read by the literal rules.
+    const QList<QByteArray> glued{"$frq#5\r\n", "$IMU#+7.00,-8.00\r\n"};
+    QTest::newRow("answer glued behind a byte") << "A$IMU#" << false << glued;
+    QTest::newRow("answer glued behind a byte, pass armed") << "A$IMU#" << true << glued;
+    QTest::newRow("whole answer") << "$IMU#" << false << QList<QByteArray>{"$frq#5\r\n"};
+}
+
+void TestReceivePath::customHeaderWithAnswerSigns()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, passArmed);
+    QFETCH(QList<QByteArray>, answers);
+    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), header, 0);
+    m_worker->setReadFlagForTest(passArmed);
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+
+    const QByteArray h = header.toLatin1();
+    m_worker->receiveSerialBytes("$frq#5\r\n" + h + "+1.23,-4.56\r\n$IMU#+7.00,-8.00\r\n" + h + "+2.50,-0.25\r\n");
+    m_worker->flushConsoleText();
+
+    QList<QByteArray> taken;
+    for (const auto &args : console)
+        if (args.at(1).toInt() == 1)
+            taken << args.at(0).toByteArray();
+    QCOMPARE(taken, answers);
+    const OutputDataType &sample = m_worker->currentSample();
+    QCOMPARE(sample[OutputDataType::Roll], passArmed ? QString() : QStringLiteral("+2.50"));
+    QCOMPARE(sample[OutputDataType::Pitch], passArmed ? QString() : QStringLiteral("-0.25"));
 }
 
 // A tick's hex lines or output lines reach the window in one signal, in the

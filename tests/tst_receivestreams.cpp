@@ -36,6 +36,8 @@ const QList<QByteArray> AnswerPool = {
     "$frq#100\r\n",      "$bd1#115200\r\n", "$rof#1.25\r\n",    "$pof#-0.50\r\n",
     "$nor#0.00\r\n",     "$mxb#0.000\r\n",  "$appv#2.4.1\r\n",  "$temp#23.5\r\n",
     "$hdr#$PVXL\r\n",    "$getfrq#50\r\n",  "$ethstatus#1\r\n", "$fwv#Nov 18 2026 10:11:12\r\n",
+    // Values with bytes 80 to FF (hex): UTF-8 text.
+    "$appv#2.4.1-\xCE\xB2\r\n", "$temp#23.5\xC2\xB0" "C\r\n", "$fwv#\xFF\x80\r\n",
 };
 
 float floatFromBits(quint32 bits)

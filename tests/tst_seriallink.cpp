@@ -99,6 +99,8 @@ private Q_SLOTS:
     void autoDetectFindsSecondCandidate();
     void autoDetectFindsNothing();
     void autoDetectWithNoCandidates();
+    void autoDetectProbedPortLost_data();
+    void autoDetectProbedPortLost();
 };
 
 void TestSerialLink::initTestCase()
@@ -346,6 +348,47 @@ void TestSerialLink::autoDetectWithNoCandidates()
     worker.setAutoDetect({}, 0);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("box:Error|Couldn't detect the IMU!.")), 3000);
     QVERIFY(!worker.isAutoDetecting());
+}
+
+void TestSerialLink::autoDetectProbedPortLost_data()
+{
+    QTest::addColumn<int>("staleErrno");
+    QTest::newRow("resource error") << EAGAIN;
+    QTest::newRow("read error") << ETIMEDOUT;
+}
+
+// A candidate whose terminal ends while it is probed is no connected device:
+// no "device lost" box, the scan goes on to the next candidate.
+void TestSerialLink::autoDetectProbedPortLost()
+{
+    QFETCH(int, staleErrno);
+    StandinSensor vanishing;
+    StandinSensor device;
+    QVERIFY(vanishing.start());
+    QVERIFY(device.start());
+    vanishing.setSilent(true);
+    device.setAnswerBaud(4800);
+
+    Worker worker;
+    SignalRecorder recorder(&worker);
+    worker.setAutoDetect({vanishing.portName(), device.portName()}, 2 * wire::baudRates.size());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recorder.events.contains(QStringLiteral("status:Detecting on %1 : 4800, 8, None, 1").arg(vanishing.portName())),
+        5000);
+    vanishing.closeMaster();
+    errno = staleErrno;
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("detected:")) == 1, 20000);
+    QSerialPort named;
+    named.setPortName(device.portName());
+    QCOMPARE(recorder.events.filter(QStringLiteral("detected:")),
+             QStringList{QStringLiteral("detected:%1@4800").arg(named.portName())});
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("box:")), 0);
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("status:Device lost")), 0);
+    named.setPortName(vanishing.portName());
+    QCOMPARE(recorder.countStartingWith(
+                 QStringLiteral("log:msg Error : Worker : handleError : probe of %1 failed : ").arg(named.portName())),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)
