@@ -10,8 +10,10 @@
 #include "startup.h"
 #include "windowfixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -196,16 +198,23 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog)
                 return false;
-            asked = true;
             auto *nameEdit = child<QLineEdit>(dialog, "fileNameEdit");
             if (choose) {
-                nameEdit->selectAll();
-                QTest::keyClicks(nameEdit, dataFile);
+                if (!asked) {
+                    nameEdit->selectAll();
+                    QTest::keyClicks(nameEdit, dataFile);
+                }
+                // The name box's completer may pop up while the folder is
+                // read, and then takes the Return for itself: close it, and
+                // press Return again until the dialog goes.
+                if (QCompleter *completer = nameEdit->completer(); completer && completer->popup()->isVisible())
+                    completer->popup()->hide();
                 QTest::keyClick(nameEdit, Qt::Key_Return);
             } else {
                 QTest::keyClick(nameEdit, Qt::Key_Escape);
             }
-            return true;
+            asked = true;
+            return !dialog->isVisible();
         });
         if (!choose)
             m_modals.answerMessageBox(&title, &text);
