@@ -575,7 +575,9 @@ private Q_SLOTS:
         MainWindow w;
         w.show();
         QVERIFY(connectAndRead(w));
-        std::atomic<int> portErrors{0};
+        // Counted in the worker's thread: every access atomic, the first one too.
+        std::atomic<int> portErrors;
+        portErrors.store(0);
         connect(w.worker()->findChild<QSerialPort *>(), &QSerialPort::errorOccurred, w.worker(),
                 [&portErrors](QSerialPort::SerialPortError e) { portErrors += e != QSerialPort::NoError ? 1 : 0; },
                 Qt::DirectConnection);
@@ -884,9 +886,11 @@ private Q_SLOTS:
         for (const QString &line : eventLogLines(m_dir))
             errorLines += line.startsWith(errorLine) ? 1 : 0;
         QCOMPARE(errorLines, 1);
+        // The answer comes back as the call's result: written by Qt, read after its wait.
+        Worker *worker = w.worker();
         bool workerLogging = true;
         QMetaObject::invokeMethod(
-            w.worker(), [&] { workerLogging = w.worker()->isLogging(); }, Qt::BlockingQueuedConnection);
+            worker, [worker] { return worker->isLogging(); }, Qt::BlockingQueuedConnection, &workerLogging);
         QVERIFY(!workerLogging);
 
         if (filesystem) {
