@@ -5,12 +5,10 @@
 // sizes, byte 2 the worker's state (read pass armed, console halted,
 // auto-detection running, answers built from the data); the rest is the data.
 #include "framing.h"
+#include "fuzzapp.h"
 #include "linebytes.h"
 #include "worker.h"
 
-#include <QCoreApplication>
-
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -24,20 +22,6 @@ constexpr uint32_t kValues[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,          
 const char *const kKeys[] = {"echocmd", "srn", "pelmo", "prn", "fwv", "appv", "frq", "bd1", "bd2", "bd3",
                              "bd4",     "pid", "prt",   "ethstatus", "eth", "hdr", "flg", "rof", "pof", "yof",
                              "nor",     "mxb", "myb",   "mzb", "srp", "dsp", "sip", "dip", "temp", "getsrn"};
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_receive";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // The plain cutting functions on the whole data: what they return must be
 // what they promise, whatever the bytes.
@@ -103,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3)
         return 0;
-    ensureApplication();
+    // Values that name no protocol print a debug line for every frame.
+    startQuietApplication();
 
     const uint8_t select = data[0];
     const uint8_t reads = data[1];

@@ -5,30 +5,15 @@
 // inputs reach the fields), bit 1 makes a set command wait for an answer that
 // ends with the last four datagram bytes (with bit 3: four bytes from its
 // middle), bit 2 the OEM brand; the rest is the datagram.
+#include "fuzzapp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
 
-#include <QCoreApplication>
-
-#include <cstdlib>
-
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 Worker &worker()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_udpanswer";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    // The worker's debug lines would only slow the run down.
-    static const auto quiet = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    Q_UNUSED(quiet);
+    startQuietApplication();
     static Worker w;
     return w;
 }

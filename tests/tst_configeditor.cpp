@@ -877,8 +877,11 @@ private Q_SLOTS:
         device.customHeader = QByteArray("HDR\0\0\0\0\0", 8);
         const QByteArray answer = standin::buildSettingsAnswer(device);
         Worker *k = w->worker();
+        QString summary;
         QVERIFY(QMetaObject::invokeMethod(
-            k, [k, answer] { k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection));
+            k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection,
+            &summary));
+        QVERIFY(!summary.isEmpty());
         QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditCustomHeader")->text(), QStringLiteral("HDR"));
 
         w->setLinkRequestForTest(1);

@@ -345,6 +345,18 @@ private Q_SLOTS:
     // drawn over their boxes.
     void readoutsRepaintAlone()
     {
+        struct PaintLog : QObject
+        {
+            QStringList painted;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted << o->objectName();
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+
         MainWindow w;
         w.resize(900, 560);
         w.show();
@@ -355,9 +367,13 @@ private Q_SLOTS:
         OutputDataType sample;
         for (int i = 0; i < OutputDataType::Size; ++i)
             sample[i] = QStringLiteral("-12.34");
+        log.painted.clear();
         w.updateDataDisplay(sample, allFields);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(50);
+        // The first sample's repaint, and the layouts and repaints it posts
+        // in turn, all run before the posted queue is empty.
+        QTRY_VERIFY(log.painted.contains(QStringLiteral("labelRoll")));
+        QCoreApplication::sendPostedEvents();
 
         // Grabbed from the window, so that everything beneath the read-outs is drawn.
         QWidget *page = child<QWidget>(&w, "tabData");
@@ -371,23 +387,15 @@ private Q_SLOTS:
         for (QWidget *r : readouts)
             r->setAutoFillBackground(true);
         QCOMPARE(opaque, seeThrough);
+        QCoreApplication::sendPostedEvents(); // the repaints the switches above asked for
 
-        struct PaintLog : QObject
-        {
-            QStringList painted;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    painted << o->objectName();
-                return false;
-            }
-        } log;
-        qApp->installEventFilter(&log);
+        // From here on only the new sample's repaint and what it posts.
+        log.painted.clear();
         for (int i = 0; i < OutputDataType::Size; ++i)
             sample[i] = QStringLiteral("56.78");
         w.updateDataDisplay(sample, allFields);
         QTRY_VERIFY(log.painted.contains(QStringLiteral("labelRoll")));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         qApp->removeEventFilter(&log);
         for (const QString &name : std::as_const(log.painted))
             QVERIFY2(name.startsWith(QLatin1String("label")) || name == QLatin1String("lcdNumberHeave"),
@@ -567,7 +575,9 @@ private Q_SLOTS:
         MainWindow w;
         w.show();
         QVERIFY(connectAndRead(w));
-        std::atomic<int> portErrors{0};
+        // Counted in the worker's thread: every access atomic, the first one too.
+        std::atomic<int> portErrors;
+        portErrors.store(0);
         connect(w.worker()->findChild<QSerialPort *>(), &QSerialPort::errorOccurred, w.worker(),
                 [&portErrors](QSerialPort::SerialPortError e) { portErrors += e != QSerialPort::NoError ? 1 : 0; },
                 Qt::DirectConnection);
@@ -876,9 +886,11 @@ private Q_SLOTS:
         for (const QString &line : eventLogLines(m_dir))
             errorLines += line.startsWith(errorLine) ? 1 : 0;
         QCOMPARE(errorLines, 1);
+        // The answer comes back as the call's result: written by Qt, read after its wait.
+        Worker *worker = w.worker();
         bool workerLogging = true;
         QMetaObject::invokeMethod(
-            w.worker(), [&] { workerLogging = w.worker()->isLogging(); }, Qt::BlockingQueuedConnection);
+            worker, [worker] { return worker->isLogging(); }, Qt::BlockingQueuedConnection, &workerLogging);
         QVERIFY(!workerLogging);
 
         if (filesystem) {

@@ -683,7 +683,7 @@ private Q_SLOTS:
         QTRY_COMPARE(child<QLabel>(w.get(), "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
         bool serialOpen = true;
         QMetaObject::invokeMethod(
-            worker, [&] { serialOpen = worker->isSerialConnected(); }, Qt::BlockingQueuedConnection);
+            worker, [worker] { return worker->isSerialConnected(); }, Qt::BlockingQueuedConnection, &serialOpen);
         QVERIFY(!serialOpen);
 
         w.reset();

@@ -65,13 +65,14 @@ void TestWorker::readPassInOwnThread()
     auto *worker = new Worker;
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    SignalRecorder recorder(worker);
     thread.start(QThread::HighPriority);
     const auto stopThread = qScopeGuard([&] {
         QMetaObject::invokeMethod(worker, "stopWorker", Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     });
+    // Gone before the worker, in this thread, with the connections it made.
+    SignalRecorder recorder(worker);
 
     QMetaObject::invokeMethod(worker, "openSerialPort", Qt::QueuedConnection,
                               Q_ARG(UserSettingsType, serialSettings(sensor.portName())));

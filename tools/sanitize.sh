@@ -2,6 +2,8 @@
 # Sanitizer runs for developers:
 #   tools/sanitize.sh thread   - the threaded tests under ThreadSanitizer
 #   tools/sanitize.sh address  - every test under AddressSanitizer and UBSan
+# TRELVIX_TSAN_SUPP=file runs the threaded tests with other suppressions (an
+# empty file: none), to see what tests/tsan.supp hides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-thread}
@@ -9,8 +11,11 @@ case "$kind" in
 thread)
     dir=build-tsan
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELVIX_SANITIZE=thread -DTRELVIX_BUILD_BENCH=OFF
-    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 history_size=7 suppressions=$PWD/tests/tsan.supp"
-    tests=(tst_worker tst_mainwindow tst_livedata tst_firstuse)
+    # die_after_fork=0: the tests that start a program (the stand-in) fork
+    # while threads run; the child only execs, so it may go on.
+    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 history_size=7 suppressions=${TRELVIX_TSAN_SUPP:-$PWD/tests/tsan.supp}"
+    tests=(tst_worker tst_mainwindow tst_livedata tst_firstuse tst_configeditor tst_infoboxes tst_settingsdialog
+           tst_ethernet)
     ;;
 address)
     dir=build-asan
@@ -25,26 +30,65 @@ address)
     exit 2
     ;;
 esac
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j4
 if [ ${#tests[@]} -eq 0 ]; then
     ctest --test-dir "$dir" --output-on-failure -j4
     exit 0
 fi
 
-# Qt is not built with the sanitizer, so a few reports inside Qt's own thread
-# pool remain; a report fails the run only when one of the two racing accesses
-# runs through our sources.
+# Reports whose racing accesses run through our sources; Qt's own are
+# suppressed in tests/tsan.supp.
+ours() {
+    awk '/^WARNING: ThreadSanitizer/ {inrep=1; access=1; hit=0}
+         inrep && /^  (Location|Thread|Mutex)/ {access=0}
+         inrep && access && /\/(core|app|views|ethernet|tests|tools)\// {hit=1}
+         inrep && /^SUMMARY/ {if (hit) n++; inrep=0}
+         END {print n+0}' "$1"
+}
+
+# A test passes when it ran to its end, every function passed and no report
+# went through our code. The tests run four at a time, one log each.
+run() {
+    local t=$1 log="$dir/$1.tsan.log" rc=0
+    QT_QPA_PLATFORM=offscreen "$dir/tests/$t" >"$log" 2>&1 || rc=$?
+    local total n verdict=ok
+    total=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
+    n=$(ours "$log")
+    if [ "$rc" -ne 0 ]; then
+        verdict="exit status $rc"
+    elif ! grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of' "$log"; then
+        verdict="did not reach its end"
+    elif ! grep -q '^Totals: .* 0 failed' "$log"; then
+        verdict="tests failed"
+    elif grep -q 'ThreadSanitizer: .*Dying\|ThreadSanitizer:DEADLYSIGNAL' "$log"; then
+        verdict="died"
+    elif [ "$n" -ne 0 ]; then
+        verdict="races in our code"
+    fi
+    echo "$t: $total report(s), $n through our code: $verdict (see $log)"
+    [ "$verdict" = ok ]
+}
+
 status=0
 for t in "${tests[@]}"; do
-    log="$dir/$t.tsan.log"
-    QT_QPA_PLATFORM=offscreen "$dir/tests/$t" >"$log" 2>&1 || { echo "$t: tests failed, see $log"; status=1; }
-    ours=$(awk '/^WARNING: ThreadSanitizer/ {inrep=1; access=1; hit=0}
-                inrep && /^  (Location|Thread|Mutex)/ {access=0}
-                inrep && access && /\/(core|app|views|ethernet)\// {hit=1}
-                inrep && /^SUMMARY/ {if (hit) n++; inrep=0}
-                END {print n+0}' "$log")
-    total=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
-    echo "$t: $total report(s), $ours through our code"
-    [ "$ours" -eq 0 ] || status=1
+    while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n || true; done
+    run "$t" >"$dir/$t.tsan.verdict" || true &
 done
+wait
+for t in "${tests[@]}"; do
+    cat "$dir/$t.tsan.verdict"
+    grep -q ': ok (see' "$dir/$t.tsan.verdict" || status=1
+    rm -f "$dir/$t.tsan.verdict"
+done
+
+# The suppressions must not hide a race in our code: a deliberate one (a
+# worker's queued slot against the test thread) has to be reported.
+probe="$dir/tsanrace.tsan.log"
+"$dir/tests/tsanrace" >"$probe" 2>&1 || true
+if [ "$(ours "$probe")" -eq 0 ]; then
+    echo "tsanrace: the deliberate race was not reported: the suppressions hide our code (see $probe)"
+    status=1
+else
+    echo "tsanrace: the deliberate race is reported"
+fi
 exit $status
