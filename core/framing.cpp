@@ -466,11 +466,11 @@ const QByteArray &binaryDataMarker()
     return marker;
 }
 
-LineKind classifyLine(const QByteArray &line)
+LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader)
 {
     const int hash = line.indexOf('#');
     if (hash >= 4 && hash <= 10 && line.startsWith('$'))
-        return LineKind::Answer;
+        return outputHeader.isEmpty() || !line.startsWith(outputHeader) ? LineKind::Answer : LineKind::Output;
     if (line.contains("error"))
         return LineKind::DeviceError;
     if (line.size() > 2)

@@ -36,8 +36,10 @@ enum class LineKind {
     Ignored,     // a bare CR LF or shorter
 };
 
-// Sorts one cut line (CR LF included); the first rule that holds decides.
-LineKind classifyLine(const QByteArray &line);
+// Sorts one cut line (CR LF included); the first rule that holds decides. A
+// line that begins with outputHeader (the header of the active Custom
+// layout, which may hold "$" and "#") is never an answer.
+LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader = QByteArray());
 
 // True for the values whose frames the binary framing knows how to find.
 bool isFramedProtocol(uint32_t value);

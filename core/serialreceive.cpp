@@ -76,14 +76,7 @@ QByteArray Worker::customHeader(uint8_t port) const
 
 void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 {
-    framing::LineKind kind = framing::classifyLine(line);
-    // A Custom header may hold "$" and "#": the layout's lines are output.
-    if (kind == framing::LineKind::Answer) {
-        const QByteArray header = customHeader(port);
-        if (!header.isEmpty() && line.startsWith(header))
-            kind = framing::LineKind::Output;
-    }
-    switch (kind) {
+    switch (framing::classifyLine(line, customHeader(port))) {
     case framing::LineKind::Answer:
         if (!m_halt)
             showConsoleLine(line, 1);
