@@ -269,12 +269,13 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             // No sample is taken while a read or a command waits for its answer.
             if (m_readFlag || m_setPending)
                 continue;
-            const QByteArray line = processUdpDatagrams(datagram, true).toUtf8() + "\r\n";
+            const QByteArray shown = processUdpDatagrams(datagram, true).toUtf8();
+            const QByteArray line = shown + "\r\n";
             if (!m_halt)
                 queueConsoleText(ConsoleBatch::Lines, line);
             // The recording keeps the datagram also where no decoder knows
             // its payload and the console's line stays empty.
-            writeDataLog(datagram.toHex() + "\r\n");
+            writeDataLog(shown.isEmpty() ? datagram.toHex() + "\r\n" : line);
         }
     }
 }

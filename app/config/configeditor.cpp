@@ -55,20 +55,18 @@ QString portText(const QLineEdit *edit, uint16_t accepted)
     return QString::number(portField(edit->text(), accepted));
 }
 
-// A finished address octet edit; false (edit cleared, box shown) for a
-// number above 255. An accepted octet is kept in `accepted`.
-bool acceptOctetEdit(QWidget *parent, QLineEdit *edit, uint8_t &accepted)
+// A finished address octet edit: an octet is kept in `accepted`; a number
+// above 255 clears the edit and is refused with a box.
+void acceptOctetEdit(QWidget *parent, QLineEdit *edit, uint8_t &accepted)
 {
     bool ok = false;
-    const int octet = edit->text().toInt(&ok, 10);
+    const uint octet = edit->text().toUInt(&ok, 10);
     if (!ok || octet <= 255) {
-        if (ok && octet >= 0)
-            accepted = static_cast<uint8_t>(octet);
-        return true;
+        accepted = octetField(edit->text(), accepted);
+        return;
     }
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong IP Address!"), QMessageBox::Ok);
-    return false;
 }
 
 QString interfaceValues(const Ui_MainWindow *ui, const editor::Octets &acceptedImuIp,
