@@ -82,17 +82,7 @@ inline quint32 recordValue(Protocol p)
 
 inline bool isBinary(Protocol p)
 {
-    switch (p) {
-    case Protocol::BinaryData:
-    case Protocol::EulerL:
-    case Protocol::EulerB:
-    case Protocol::EM1000:
-    case Protocol::EM3000:
-    case Protocol::Fansweep:
-        return true;
-    default:
-        return false;
-    }
+    return !framing::isTextProtocol(recordValue(p));
 }
 
 // One frame or line as sent, and the texts it must show, by position.
@@ -103,11 +93,6 @@ struct Sent
 };
 
 namespace detail {
-
-inline QString shown(double value, int width, int decimals)
-{
-    return formatNumber(value, width, decimals);
-}
 
 // A whole number of steps in [lo, hi] near v: the wire carries integers.
 inline long long steps(double v, double scale, long long lo, long long hi)
@@ -161,11 +146,11 @@ inline std::optional<Sent> build(Protocol p, standin::Sample s, quint32 counter)
         const std::array<float, 18> f = standin::binaryDataFloats(s);
         out.bytes = standin::buildBinaryDataFrame(f);
         for (int i : {P::Roll, P::Pitch, P::RollRate, P::PitchRate, P::YawRate, P::HeaveVelocity})
-            out.fields.append({i, shown(f[size_t(i)], 6, 2)});
-        out.fields.append({P::Yaw, shown(f[P::Yaw], 6, 1)});
-        out.fields.append({P::Heave, shown(f[P::Heave], 6, 3)});
+            out.fields.append({i, formatNumber(f[size_t(i)], 6, 2)});
+        out.fields.append({P::Yaw, formatNumber(f[P::Yaw], 6, 1)});
+        out.fields.append({P::Heave, formatNumber(f[P::Heave], 6, 3)});
         for (int i : {P::AccX, P::AccY, P::AccZ})
-            out.fields.append({i, shown(f[size_t(i)], 7, 4)});
+            out.fields.append({i, formatNumber(f[size_t(i)], 7, 4)});
         if (dataHolds(out.bytes, 1, framing::binaryDataMarker()))
             return std::nullopt;
         return out;
@@ -174,7 +159,7 @@ inline std::optional<Sent> build(Protocol p, standin::Sample s, quint32 counter)
     case Protocol::EulerB: {
         const float r = float(s.roll), pi = float(s.pitch), y = float(s.yaw);
         out.bytes = standin::buildEulerFrame(p == Protocol::EulerB, r, pi, y);
-        out.fields = {{P::Roll, shown(r, 6, 2)}, {P::Pitch, shown(pi, 6, 2)}, {P::Yaw, shown(y, 6, 1)}};
+        out.fields = {{P::Roll, formatNumber(r, 6, 2)}, {P::Pitch, formatNumber(pi, 6, 2)}, {P::Yaw, formatNumber(y, 6, 1)}};
         if (dataHolds(out.bytes, 1, QByteArray::fromHex("faff320c")) || dataHolds(out.bytes, 4, "$"))
             return std::nullopt;
         return out;
@@ -186,10 +171,10 @@ inline std::optional<Sent> build(Protocol p, standin::Sample s, quint32 counter)
         out.bytes = standin::buildEmFrame(p == Protocol::EM3000, onGrid(s.roll, r, 100), onGrid(s.pitch, pi, 100),
                                           onGrid(s.heave, h, 100), onGrid(s.yaw, y, 100));
         // Hundredths divided in single precision.
-        out.fields = {{P::Roll, shown(float(r) / 100.0f, 6, 2)},
-                      {P::Pitch, shown(float(pi) / 100.0f, 6, 2)},
-                      {P::Heave, shown(float(h) / 100.0f, 6, 3)},
-                      {P::Yaw, shown(float(y) / 100.0f, 6, 1)}};
+        out.fields = {{P::Roll, formatNumber(float(r) / 100.0f, 6, 2)},
+                      {P::Pitch, formatNumber(float(pi) / 100.0f, 6, 2)},
+                      {P::Heave, formatNumber(float(h) / 100.0f, 6, 3)},
+                      {P::Yaw, formatNumber(float(y) / 100.0f, 6, 1)}};
         if (dataHolds(out.bytes, 2, QByteArray(1, char(0x90))) || dataHolds(out.bytes, 2, "$"))
             return std::nullopt;
         return out;
@@ -208,7 +193,7 @@ inline std::optional<Sent> build(Protocol p, standin::Sample s, quint32 counter)
         // Zero keeps its sign on the way to the builder.
         auto sent = [](double v, double a) { return a == 0.0 && v == 0.0 ? v : a; };
         out.bytes = standin::buildFansweepFrame(sent(s.roll, r), sent(s.pitch, pi), onGrid(s.heave, h, 1000));
-        out.fields = {{P::Roll, shown(r, 6, 2)}, {P::Pitch, shown(pi, 6, 2)}, {P::Heave, shown(h / 1000.0, 6, 3)}};
+        out.fields = {{P::Roll, formatNumber(r, 6, 2)}, {P::Pitch, formatNumber(pi, 6, 2)}, {P::Heave, formatNumber(h / 1000.0, 6, 3)}};
         if (out.bytes.mid(1, 7).contains(char(0x10)) || dataHolds(out.bytes, 1, "$"))
             return std::nullopt;
         return out;
@@ -221,8 +206,8 @@ inline std::optional<Sent> build(Protocol p, standin::Sample s, quint32 counter)
         s.roll = onGrid(s.roll, r, 100);
         s.pitch = onGrid(s.pitch, pi, 100);
         out.bytes = standin::buildSampleFrame(p, s, counter, 0.0, {}, {});
-        out.fields = {{P::Heave, shown(h / 100.0, 6, 3)}, {P::Roll, shown(r / 100.0, 6, 2)},
-                      {P::Pitch, shown(pi / 100.0, 6, 2)}};
+        out.fields = {{P::Heave, formatNumber(h / 100.0, 6, 3)}, {P::Roll, formatNumber(r / 100.0, 6, 2)},
+                      {P::Pitch, formatNumber(pi / 100.0, 6, 2)}};
         return out;
     }
     case Protocol::TOG:
@@ -336,7 +321,7 @@ inline QString check(const Stream &stream, const QList<int> &readSizes)
     framing::ReceiveMode mode;
     mode.value = value;
     mode.frames = true;
-    mode.dropBinary = !framing::isTextProtocol(value);
+    mode.dropBinary = binary;
 
     QByteArray buffer;
     QList<QByteArray> cut;
