@@ -45,6 +45,18 @@ public:
         }
     }
 
+    // Waits until the program has printed text.
+    bool waitForOutput(const QByteArray &text, int ms = 20000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!m_output.contains(text)) {
+            if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+
     QString path() const { return m_path; }
     // What it printed: the terminal's line, then what it streams.
     QByteArray output() const { return m_output; }

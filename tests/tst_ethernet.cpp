@@ -8,6 +8,7 @@
 #include "decode.h"
 #include "ethframes.h"
 #include "isolatednetwork.h"
+#include "netadapter.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -15,10 +16,8 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -44,19 +43,7 @@ const bool g_isolated = standin::isolateNetwork();
 
 const QHostAddress Loopback(QHostAddress::LocalHost);
 
-QString ipTool()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    return path;
-}
-
-// Runs "ip" inside this process's namespace.
-bool ip(const QStringList &args)
-{
-    return QProcess::execute(ipTool(), args) == 0;
-}
+using net::ip;
 
 QByteArray hexOf(const QList<QByteArray> &octets)
 {
@@ -222,6 +209,7 @@ private Q_SLOTS:
     void bindFailureAndDisconnect();
     void discoveryFallsBackToBroadcast();
     void adapterAndSubnetOnInterfaces();
+    void standinOnAdapterStaysOnThisMachine();
 
 private:
     // Connects w to the stand-in on 127.0.0.1 and waits until the first read
@@ -1093,14 +1081,10 @@ void TestEthernet::discoveryFallsBackToBroadcast()
 void TestEthernet::adapterAndSubnetOnInterfaces()
 {
     REQUIRE_ISOLATED_NETWORK();
-    if (ipTool().isEmpty())
-        QSKIP("needs the ip tool (iproute2) to make a veth pair");
+    REQUIRE_IP_TOOL();
     // A veth pair inside this namespace: an adapter that is up and not loopback.
-    QVERIFY(ip({"link", "add", "trlvx0", "type", "veth", "peer", "name", "trlvx1"}));
-    const auto removePair = qScopeGuard([] { ip({"link", "del", "trlvx0"}); });
-    QVERIFY(ip({"addr", "add", "192.168.0.10/24", "dev", "trlvx0"}));
-    QVERIFY(ip({"link", "set", "trlvx0", "up"}));
-    QVERIFY(ip({"link", "set", "trlvx1", "up"}));
+    const net::Adapter adapter(QStringLiteral("192.168.0.10/24"));
+    QVERIFY(adapter.made());
 
     Worker w;
     EthRecorder rec(&w);
@@ -1139,6 +1123,51 @@ void TestEthernet::adapterAndSubnetOnInterfaces()
     w.refreshLocalAdapterInfo();
     QCOMPARE(w.adapterAddress(), QHostAddress(QStringLiteral("10.20.30.40")));
     QCOMPARE(w.adapterNetmask(), QHostAddress(QStringLiteral("255.0.0.0")));
+}
+
+// The stand-in on a network adapter: it keeps the address it is reached at
+// and sends to this machine's addresses only, whatever a settings datagram
+// names.
+void TestEthernet::standinOnAdapterStaysOnThisMachine()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    REQUIRE_IP_TOOL();
+    const net::Adapter adapter(QStringLiteral("192.168.0.10/24"));
+    QVERIFY(adapter.made());
+    const QHostAddress own(QStringLiteral("192.168.0.10"));
+    QCOMPARE(StandinUdpSensor::adapterAddress(), own);
+
+    StandinUdpSensor sensor;
+    QVERIFY(!sensor.startOnAdapter(QHostAddress(QStringLiteral("192.168.0.20")))); // not this machine's
+    QVERIFY(sensor.startOnAdapter(own));
+    QCOMPARE(sensor.settings().ip, (std::array<quint8, 4>{192, 168, 0, 10}));
+    QCOMPARE(sensor.settings().destinationIp, sensor.settings().ip);
+
+    QUdpSocket program;
+    QVERIFY(program.bind(own, 8080));
+    sensor.startStream(50);
+    QTRY_VERIFY(program.hasPendingDatagrams());
+
+    sensor.stopStream();
+    QTest::qWait(100);
+    while (program.hasPendingDatagrams())
+        program.receiveDatagram();
+
+    // Another device address, and a stream destination that is no address here.
+    standin::EthSettings wanted = sensor.settings();
+    wanted.ip = {10, 1, 2, 3};
+    wanted.destinationIp = {192, 168, 0, 20};
+    program.writeDatagram(standin::buildSettingsDatagram(wanted, 1), own, 8088);
+    QTRY_VERIFY(program.hasPendingDatagrams());
+    const QByteArray answer = program.receiveDatagram().data();
+    QVERIFY(answer.startsWith("$TALVEN#ANS#"));
+    // The answer still names the address it is reached at.
+    QCOMPARE(answer.mid(12, 4), QByteArray::fromHex("c0a8000a"));
+    QCOMPARE(sensor.settings().destinationIp, wanted.destinationIp);
+
+    sensor.startStream(50);
+    QTRY_VERIFY(sensor.refusedSends() >= 5);
+    QVERIFY(sensor.streamed().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEthernet)

@@ -2,9 +2,14 @@
 // stand-in program started without options, its terminal's path typed into
 // the settings dialog's port box (the platform never lists a pseudo-terminal,
 // and nothing here replaces the platform's port list), Apply, Connect, the
-// read pass, and live values on the Data tab. Also the window's icon.
+// read pass, and live values on the Data tab. The same over Ethernet, in a
+// network namespace of this process's own with one adapter in it: the
+// stand-in program with --udp and the window's Ethernet connect. Also the
+// window's icon.
 #include "common.h"
+#include "isolatednetwork.h"
 #include "mainwindow.h"
+#include "netadapter.h"
 #include "settingsdialog.h"
 #include "standinprogram.h"
 #include "startup.h"
@@ -29,6 +34,29 @@
 #include <QTest>
 
 namespace {
+
+// Runs before main(), while this process has a single thread: whatever the
+// Ethernet cases send stays inside this namespace.
+const bool g_isolated = standin::isolateNetwork();
+
+// The roll read-out shows numbers, and they move.
+void expectMovingRoll(MainWindow &w)
+{
+    auto *roll = child<QLabel>(&w, "labelRoll");
+    const QRegularExpression value(QStringLiteral("^Roll  : [-+]?\\d+\\.\\d+$"));
+    QTRY_VERIFY_WITH_TIMEOUT(value.match(roll->text()).hasMatch(), 15000);
+    const QString first = roll->text();
+    QTRY_VERIFY_WITH_TIMEOUT(roll->text() != first && value.match(roll->text()).hasMatch(), 15000);
+}
+
+// The four octet edits whose names start with prefix, joined with ".".
+QString octetEdits(MainWindow &w, const char *prefix)
+{
+    QStringList octets;
+    for (int i = 0; i < 4; ++i)
+        octets << child<QLineEdit>(&w, qPrintable(QString::fromLatin1(prefix) + QString::number(i)))->text();
+    return octets.join('.');
+}
 
 // A home folder as a new user's: empty, with no folder settings of its own.
 class FreshHome
@@ -132,12 +160,9 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 30000);
 
-        // Live values: the roll read-out shows numbers, and they move.
-        auto *roll = child<QLabel>(&w, "labelRoll");
-        const QRegularExpression value(QStringLiteral("^Roll  : [-+]?\\d+\\.\\d+$"));
-        QTRY_VERIFY_WITH_TIMEOUT(value.match(roll->text()).hasMatch(), 15000);
-        const QString first = roll->text();
-        QTRY_VERIFY_WITH_TIMEOUT(roll->text() != first && value.match(roll->text()).hasMatch(), 15000);
+        expectMovingRoll(w);
+        if (QTest::currentTestFailed())
+            return;
         // A sensor that streams while it answers is no overflow: the status still names the link.
         QVERIFY2(child<QLabel>(&w, "labelSerialPortStatus")->text().startsWith(QStringLiteral("Connected to ") + path),
                  qPrintable(child<QLabel>(&w, "labelSerialPortStatus")->text()));
@@ -236,6 +261,63 @@ private Q_SLOTS:
             QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                         "msg Error : From main : on_actionDataLogging_triggered file name is Empty @ "));
         }
+    }
+
+    // A desktop with one network adapter: the stand-in's Ethernet side on it,
+    // found by the window's Ethernet connect (one adapter: no choice to make,
+    // no subnet warning), its settings read into the Ethernet tab, its stream
+    // shown live, and a new local port applied in the window followed by the
+    // stream.
+    void ethernetAdapterToLiveData()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("192.168.0.10/24"));
+        QVERIFY(adapter.made());
+
+        StandinProgram standin;
+        QVERIFY(standin.start({"--udp"}));
+        QVERIFY2(standin.waitForOutput("Ethernet side at 192.168.0.10, UDP port 8088; "
+                                       "streaming to 192.168.0.10 port 8080\n"),
+                 standin.output().constData());
+
+        MainWindow w;
+        w.show();
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+
+        child<QAction>(&w, "actionEthernetConnect")->trigger();
+        QCOMPARE(w.linkRequest(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(octetEdits(w, "lineEditIMUIP4_"), QStringLiteral("192.168.0.10"), 15000);
+        QCOMPARE(octetEdits(w, "lineEditDstIP4_"), QStringLiteral("192.168.0.10"));
+        QCOMPARE(child<QLineEdit>(&w, "lineEditIMUUdpPort")->text(), QStringLiteral("8088"));
+        QCOMPARE(child<QLineEdit>(&w, "lineEditLocalUdpPort")->text(), QStringLiteral("8080"));
+        expectMovingRoll(w);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The stream goes where the window's settings datagram says: once the
+        // data socket has moved to the new port (a settings read follows the
+        // move), only a stand-in that followed it keeps the read-outs moving.
+        const auto readsSent = [this] {
+            return eventLogLines(m_dir).filter(QRegularExpression(QStringLiteral("^msg Info : Worker : UDP sendGetCmdDatagram : "))).size();
+        };
+        const qsizetype readsBefore = readsSent();
+        auto *localPort = child<QLineEdit>(&w, "lineEditLocalUdpPort");
+        localPort->selectAll();
+        QTest::keyClicks(localPort, QStringLiteral("8090"));
+        QTest::keyClick(localPort, Qt::Key_Return);
+        QTest::mouseClick(child<QPushButton>(&w, "pushButtonApplyChangesEthernet"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(hasLineStartingWith(eventLogLines(m_dir), "msg Info : Worker : UDP sendSetCmdDatagram : "),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(readsSent() > readsBefore, 15000);
+        expectMovingRoll(w);
+        QCOMPARE(localPort->text(), QStringLiteral("8090"));
+
+        child<QAction>(&w, "actionEthernetConnect")->trigger();
+        QCOMPARE(w.linkRequest(), 0);
+        QVERIFY2(title.isEmpty(), qPrintable(title + ": " + text));
     }
 
     // The window shows the program's icon, the picture the desktop entry names.

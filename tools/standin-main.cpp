@@ -2,11 +2,14 @@
 // tried without hardware. Prints the terminal's path, answers the tool's
 // commands and, like a sensor just powered on, streams BinaryData at its
 // output frequency from the start; --protocol picks another protocol, or none
-// for a sensor that only answers.
+// for a sensor that only answers. --udp adds the sensor's Ethernet side on
+// this machine's network adapter, for the tool's Ethernet connect.
 #include "standinsensor.h"
+#include "standinudp.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QNetworkInterface>
 #include <QTextStream>
 
 #include <cstdio>
@@ -39,7 +42,15 @@ int main(int argc, char** argv)
         "HZ", QString::fromLatin1(defaultRate));
     const QCommandLineOption baudOption("baud", "Answer only while the port is set to this speed (default: any).",
                                         "N", "0");
-    parser.addOptions({protocolOption, rateOption, baudOption});
+    const QCommandLineOption udpOption(
+        "udp", "Also be the sensor's Ethernet side, on this machine's network adapter (the first one that is up): "
+               "answer the tool's discovery, settings requests and settings datagrams on UDP port 8088 and stream "
+               "to the address and port the tool sets (at first the adapter's address, port 8080), in the payload "
+               "protocol the tool sets (at first BinaryData (ETH)) at --rate, unless --protocol is none. It sends "
+               "only to this machine's own addresses.");
+    const QCommandLineOption udpAddressOption("udp-address",
+                                              "As --udp, on the adapter that holds this IPv4 address.", "ADDRESS");
+    parser.addOptions({protocolOption, rateOption, baudOption, udpOption, udpAddressOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -68,6 +79,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const bool udp = parser.isSet(udpOption) || parser.isSet(udpAddressOption);
+    QHostAddress udpAddress;
+    if (parser.isSet(udpAddressOption)) {
+        udpAddress = QHostAddress(parser.value(udpAddressOption));
+        if (udpAddress.protocol() != QAbstractSocket::IPv4Protocol
+            || !QNetworkInterface::allAddresses().contains(udpAddress)) {
+            err << "trelvix-standin: --udp-address must be an IPv4 address of this machine\n";
+            return 2;
+        }
+    } else if (udp) {
+        udpAddress = StandinUdpSensor::adapterAddress();
+        if (udpAddress.isNull()) {
+            err << "trelvix-standin: no network adapter with an IPv4 address is up\n";
+            return 1;
+        }
+    }
+
     if (!sensor.start()) {
         err << "trelvix-standin: cannot open a pseudo-terminal\n";
         return 1;
@@ -77,11 +105,29 @@ int main(int argc, char** argv)
     if (streaming)
         sensor.startStream(standin::allProtocols().at(found), rate);
 
+    StandinUdpSensor udpSensor;
+    if (udp) {
+        udpSensor.setRecording(false);
+        udpSensor.settings().frequency = quint16(rate);
+        if (!udpSensor.startOnAdapter(udpAddress)) {
+            err << "trelvix-standin: cannot listen on UDP port 8088 (is another stand-in running?)\n";
+            return 1;
+        }
+        if (streaming)
+            udpSensor.startStream(rate);
+    }
+
     std::printf("Stand-in sensor on %s\n", qPrintable(sensor.portName()));
     if (streaming)
         std::printf("Streaming %s at %d Hz\n", names.at(found).constData(), rate);
     else
         std::printf("Not streaming; answering commands only\n");
+    if (udp) {
+        const QByteArray at = udpAddress.toString().toLatin1();
+        std::printf("Ethernet side at %s, UDP port %u; %s %s port %u\n", at.constData(),
+                    unsigned(udpSensor.localPort()), streaming ? "streaming to" : "not streaming, destination",
+                    at.constData(), unsigned(udpSensor.settings().destinationPort));
+    }
     std::fflush(stdout);
     return app.exec();
 }

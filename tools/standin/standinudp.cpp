@@ -3,6 +3,7 @@
 #include "frames.h"
 #include "motion.h"
 
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace {
@@ -38,6 +39,17 @@ QHostAddress addressOf(const std::array<quint8, 4>& o)
     return QHostAddress((quint32(o[0]) << 24) | (quint32(o[1]) << 16) | (quint32(o[2]) << 8) | o[3]);
 }
 
+std::array<quint8, 4> octetsOf(const QHostAddress& a)
+{
+    const quint32 v = a.toIPv4Address();
+    return {quint8(v >> 24), quint8(v >> 16), quint8(v >> 8), quint8(v)};
+}
+
+bool heldHere(const QHostAddress& a)
+{
+    return QNetworkInterface::allAddresses().contains(a);
+}
+
 } // namespace
 
 StandinUdpSensor::StandinUdpSensor(QObject* parent) : QObject(parent)
@@ -55,6 +67,25 @@ bool StandinUdpSensor::start(const QHostAddress& address, quint16 port)
 {
     if (m_socket || !address.isLoopback())
         return false;
+    return bindSocket(address, port);
+}
+
+bool StandinUdpSensor::startOnAdapter(const QHostAddress& ownAddress, quint16 port)
+{
+    if (m_socket || ownAddress.protocol() != QAbstractSocket::IPv4Protocol || !heldHere(ownAddress))
+        return false;
+    // A socket bound to the adapter's own address would not hear the
+    // broadcast to the adapter's subnet.
+    if (!bindSocket(QHostAddress(QHostAddress::AnyIPv4), port))
+        return false;
+    m_ownAddress = ownAddress;
+    m_settings.ip = octetsOf(ownAddress);
+    m_settings.destinationIp = m_settings.ip;
+    return true;
+}
+
+bool StandinUdpSensor::bindSocket(const QHostAddress& address, quint16 port)
+{
     m_socket = new QUdpSocket(this);
     if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
         delete m_socket;
@@ -70,6 +101,23 @@ void StandinUdpSensor::stop()
     stopStream();
     delete m_socket;
     m_socket = nullptr;
+    m_ownAddress.clear();
+}
+
+QHostAddress StandinUdpSensor::adapterAddress()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        const auto flags = iface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp))
+            continue;
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        for (const QNetworkAddressEntry& e : entries) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return e.ip();
+        }
+    }
+    return {};
 }
 
 quint16 StandinUdpSensor::localPort() const
@@ -103,9 +151,16 @@ QList<QByteArray> StandinUdpSensor::received(Kind kind) const
     return out;
 }
 
+bool StandinUdpSensor::mayReach(const QHostAddress& to) const
+{
+    if (to.isLoopback())
+        return true;
+    return !m_ownAddress.isNull() && (to == m_ownAddress || heldHere(to));
+}
+
 bool StandinUdpSensor::sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port)
 {
-    if (!m_socket || !to.isLoopback()) {
+    if (!m_socket || !mayReach(to)) {
         ++m_refused;
         return false;
     }
@@ -120,7 +175,8 @@ void StandinUdpSensor::onReadyRead()
         QByteArray d(qMax<qint64>(m_socket->pendingDatagramSize(), 0), Qt::Uninitialized);
         d.resize(qMax<qint64>(m_socket->readDatagram(d.data(), d.size(), &from, &fromPort), 0));
         const Kind kind = kindOf(d);
-        m_received.append({kind, d, from, fromPort});
+        if (m_recording)
+            m_received.append({kind, d, from, fromPort});
 
         switch (kind) {
         case Kind::Discovery:
@@ -132,6 +188,10 @@ void StandinUdpSensor::onReadyRead()
             // A datagram with a bad CRC is not taken and not answered.
             if (!standin::applySettingsDatagram(d, m_settings))
                 break;
+            // On an adapter it cannot take another address: it goes on
+            // answering with the one it is reached at.
+            if (!m_ownAddress.isNull())
+                m_settings.ip = octetsOf(m_ownAddress);
             moveToPort(m_settings.devicePort);
             if (m_answerSettings) {
                 const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
@@ -172,7 +232,7 @@ QByteArray StandinUdpSensor::streamDatagram(quint32 n) const
 void StandinUdpSensor::streamTick()
 {
     const QByteArray d = streamDatagram(m_sampleNo);
-    if (sendTo(d, addressOf(m_settings.destinationIp), m_settings.destinationPort))
+    if (sendTo(d, addressOf(m_settings.destinationIp), m_settings.destinationPort) && m_recording)
         m_streamed << d;
     ++m_sampleNo;
 }

@@ -1,8 +1,10 @@
-// The sensor's side of the Ethernet link on a loopback UDP socket: answers
-// discovery and read datagrams with its settings answer, takes settings
-// datagrams into its state and answers them with their signature, and streams
-// output datagrams to its destination address and port. It only ever sends to
-// 127.0.0.0/8: anything else is counted and dropped.
+// The sensor's side of the Ethernet link on a UDP socket: answers discovery
+// and read datagrams with its settings answer, takes settings datagrams into
+// its state and answers them with their signature, and streams output
+// datagrams to its destination address and port. On loopback it only ever
+// sends to 127.0.0.0/8; on a network adapter only to addresses this machine
+// holds. Anything else is counted and dropped: the stand-in never puts a
+// datagram on a wire.
 #ifndef TRELVIX_STANDIN_STANDINUDP_H
 #define TRELVIX_STANDIN_STANDINUDP_H
 
@@ -37,7 +39,18 @@ public:
 
     // Binds to address:port; only loopback addresses are accepted.
     bool start(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 8088);
+    // The sensor at ownAddress, an IPv4 address of a network adapter of this
+    // machine: it listens on every local address at port, so that the
+    // discovery broadcast of a program on this machine reaches it, and
+    // reports ownAddress as its own address and as the destination of its
+    // stream. False when ownAddress is not this machine's or port is taken.
+    bool startOnAdapter(const QHostAddress& ownAddress, quint16 port = 8088);
     void stop();
+
+    // The first IPv4 address of the first network interface that is up and
+    // not a loopback, as the program picks its adapter when there is one;
+    // null when there is none.
+    static QHostAddress adapterAddress();
 
     standin::EthSettings& settings() { return m_settings; }
     const standin::EthSettings& settings() const { return m_settings; }
@@ -53,10 +66,14 @@ public:
     // device port moves it there, as the device does.
     quint16 localPort() const;
 
+    // Keep what is received and streamed for received() and streamed()
+    // (default on); a stand-in that runs for hours turns it off.
+    void setRecording(bool on) { m_recording = on; }
     QList<Received> received() const { return m_received; }
     QList<QByteArray> received(Kind kind) const;
     void clearReceived() { m_received.clear(); }
-    // Datagrams refused because they would have left the loopback range.
+    // Datagrams refused because they would have left this machine (on
+    // loopback: the loopback range).
     int refusedSends() const { return m_refused; }
 
     // Streams output datagrams of the Ethernet payload protocol in the
@@ -76,11 +93,15 @@ signals:
 
 private:
     void onReadyRead();
+    bool bindSocket(const QHostAddress& address, quint16 port);
+    bool mayReach(const QHostAddress& to) const;
     bool sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port);
     void moveToPort(quint16 port);
     void streamTick();
 
     QUdpSocket* m_socket = nullptr;
+    QHostAddress m_ownAddress; // null on loopback
+    bool m_recording = true;
     standin::EthSettings m_settings;
     bool m_answerRequests = true;
     bool m_answerSettings = true;
