@@ -468,6 +468,8 @@ const QByteArray &binaryDataMarker()
     return marker;
 }
 
+namespace {
+
 // Index of the first "#" of a line that reads as an answer ("$" first, "#"
 // at index 4 to 10), else -1.
 int answerTagEnd(const QByteArray &line)
@@ -475,6 +477,8 @@ int answerTagEnd(const QByteArray &line)
     const int hash = line.indexOf('#');
     return hash >= 4 && hash <= 10 && line.startsWith('$') ? hash : -1;
 }
+
+} // namespace
 
 bool answersCommand(const QByteArray &tag)
 {
