@@ -1,9 +1,9 @@
 #include "settingsdialog.h"
 
+#include "portaccess.h"
 #include "ui_settingsdialog.h"
 
 #include <QCompleter>
-#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -183,7 +183,7 @@ void SettingsDialog::fillPortsInfo()
         m_ui->serialPortInfoListBox->findText(currentSettings.portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0) {
         m_ui->serialPortInfoListBox->setCurrentIndex(index);
-    } else if (QDir::isAbsolutePath(currentSettings.portName)) {
+    } else if (portaccess::opensAsPath(currentSettings.portName)) {
         // A device path the user typed: the platform does not list it, but it
         // may well open, so it stays chosen.
         m_ui->serialPortInfoListBox->setCurrentIndex(-1);
@@ -279,9 +279,8 @@ QString SettingsDialog::portNameFor(const QString &text) const
 #ifdef Q_OS_LINUX
     // The serial library opens a bare name under /dev; storing it so keeps
     // it chosen at the next start like any other typed path.
-    if (!QDir::isAbsolutePath(text)
-        && m_ui->serialPortInfoListBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        return QStringLiteral("/dev/") + text;
+    if (m_ui->serialPortInfoListBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return portaccess::deviceFileOf(text);
 #endif
     return text;
 }

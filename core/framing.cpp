@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
+
 namespace framing {
 
 namespace {
@@ -466,11 +468,50 @@ const QByteArray &binaryDataMarker()
     return marker;
 }
 
-LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader)
+namespace {
+
+// Index of the first "#" of a line that reads as an answer ("$" first, "#"
+// at index 4 to 10), else -1.
+int answerTagEnd(const QByteArray &line)
 {
     const int hash = line.indexOf('#');
-    if (hash >= 4 && hash <= 10 && line.startsWith('$'))
-        return outputHeader.isEmpty() || !line.startsWith(outputHeader) ? LineKind::Answer : LineKind::Output;
+    return hash >= 4 && hash <= 10 && line.startsWith('$') ? hash : -1;
+}
+
+} // namespace
+
+bool answersCommand(const QByteArray &tag)
+{
+    // The names the program's get and set commands carry between "$get" or
+    // "$set" and "#", and the device's echo of a command.
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list{QByteArrayLiteral("echocmd")};
+        QList<QByteArray> commands = GetCommands();
+        commands += SetCmdMap().keys();
+        for (const QByteArray &command : commands) {
+            const QByteArray name = command.mid(4, command.indexOf('#') - 4);
+            if (!list.contains(name))
+                list.append(name);
+        }
+        return list;
+    }();
+    return std::any_of(names.begin(), names.end(), [&tag](const QByteArray &name) { return tag.contains(name); });
+}
+
+bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader)
+{
+    if (outputHeader.isEmpty() || !line.startsWith(outputHeader))
+        return false;
+    // The header may begin every answer ("$", "$f"): the device's answers
+    // still win, as the answer parser needs them.
+    const int hash = answerTagEnd(line);
+    return hash < 0 || !answersCommand(line.left(hash + 1));
+}
+
+LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader)
+{
+    if (answerTagEnd(line) >= 0)
+        return isCustomLine(line, outputHeader) ? LineKind::Output : LineKind::Answer;
     if (line.contains("error"))
         return LineKind::DeviceError;
     if (line.size() > 2)
@@ -510,7 +551,7 @@ bool isBinaryByte(char c)
 QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader)
 {
     // The layout's own header may hold "$" and "#": no answer is in such a line.
-    if (!outputHeader.isEmpty() && line.startsWith(outputHeader))
+    if (isCustomLine(line, outputHeader))
         return line;
     QByteArray text = line;
     if (dropBinary) {

@@ -36,9 +36,18 @@ enum class LineKind {
     Ignored,     // a bare CR LF or shorter
 };
 
+// Whether an answer tag ("$" up to its first "#") names a command the
+// program sends, such as "$frq#" or "$getfrq#" for "$getfrq#".
+bool answersCommand(const QByteArray &tag);
+
+// Whether a line is one of the active Custom layout's output lines: it
+// begins with outputHeader (which may hold "$" and "#"), and does not read
+// as an answer whose tag answersCommand.
+bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader);
+
 // Sorts one cut line (CR LF included); the first rule that holds decides. A
-// line that begins with outputHeader (the header of the active Custom
-// layout, which may hold "$" and "#") is never an answer.
+// Custom line (isCustomLine with outputHeader, the header of the active
+// Custom layout) is never an answer.
 LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader = QByteArray());
 
 // True for the values whose frames the binary framing knows how to find.
@@ -64,8 +73,8 @@ bool isBinaryByte(char c);
 // front of an answer may end in text of their own); binary bytes in front of
 // its "$" are dropped, while its value keeps bytes 80 to FF (hex) such as
 // UTF-8 text. A line without an answer loses the bytes up to its last
-// binary byte. A line that begins with outputHeader (the header of the
-// active Custom layout) stays as it is: it is an output line.
+// binary byte. A Custom line (isCustomLine with outputHeader) stays as it
+// is: it is an output line.
 QByteArray recoverLine(const QByteArray &line, bool dropBinary = false, const QByteArray &outputHeader = QByteArray());
 
 // Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
@@ -91,7 +100,7 @@ struct ReceiveMode
     bool frames = false;     // cut binary frames of value (no read pass armed, record valid)
     bool dropBinary = false; // only text lines can be used: binary bytes are let go
     bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
-    QByteArray outputHeader; // lines that begin with it are output lines (the active Custom header)
+    QByteArray outputHeader; // the active Custom header: see isCustomLine
 };
 
 // Cuts all that can be decided from the front of buffer: frames of

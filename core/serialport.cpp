@@ -1,46 +1,9 @@
 // The serial link: open, close, the one write path, port errors and auto-detection.
 #include "worker.h"
 
+#include "portaccess.h"
+
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-
-// The device file a port name stands for: the serial library opens a bare
-// name under /dev.
-QString deviceFileOf(const QString &portName)
-{
-#ifdef Q_OS_UNIX
-    if (!QDir::isAbsolutePath(portName))
-        return QStringLiteral("/dev/") + portName;
-#endif
-    return portName;
-}
-
-// What the user can do about a port that did not open, after the system's
-// own reason.
-QString openFailureAdvice(QSerialPort::SerialPortError error, const QString &portName)
-{
-    const QFileInfo device(deviceFileOf(portName));
-    if (error == QSerialPort::DeviceNotFoundError || !device.exists())
-        return QStringLiteral("The device %1 does not exist: check the port name, and that the device is "
-                              "plugged in and switched on.")
-            .arg(portName);
-    if (error == QSerialPort::PermissionError) {
-        // The library reports a port held by another program (its lock file,
-        // or the device busy) as a permission error too.
-        if (!device.isReadable() || !device.isWritable())
-            return QStringLiteral("You have no permission to use %1: serial ports belong to the group dialout. "
-                                  "Join it (as root: usermod -aG dialout NAME), then log out and in again.")
-                .arg(portName);
-        return QStringLiteral("%1 is open by another program: close it there, or choose another port.")
-            .arg(portName);
-    }
-    return QStringLiteral("%1 could not be opened.").arg(portName);
-}
-
-} // namespace
 
 void Worker::writeSerialData(const QByteArray &data)
 {
@@ -107,8 +70,9 @@ void Worker::openSerialPort(UserSettingsType settings)
         // disconnected controls.
         Q_EMIT signalActionsSetChecked(false, 2);
         Q_EMIT signalEnableActions(true, 4);
-        Q_EMIT showMessageBox(QStringLiteral("Error Message"),
-                              reason + QStringLiteral("\r\n") + openFailureAdvice(m_serial->error(), name));
+        const QString advice = portaccess::openFailureAdvice(
+            m_serial->error(), name, portaccess::deviceAccess(portaccess::deviceFileOf(name)));
+        Q_EMIT showMessageBox(QStringLiteral("Error Message"), reason + QStringLiteral("\r\n") + advice);
     }
 }
 

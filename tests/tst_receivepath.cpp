@@ -149,28 +149,44 @@ void TestReceivePath::classifyLine_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<LineKind>("kind");
+    QTest::addColumn<QByteArray>("header"); // of the active Custom layout
 
-    QTest::newRow("hash at 7") << QByteArray("$getfwv#xyz\r\n") << LineKind::Answer;
-    QTest::newRow("hash at 4") << QByteArray("$frq#\r\n") << LineKind::Answer;
-    QTest::newRow("hash at 10") << QByteArray("$ethstatus#1\r\n") << LineKind::Answer;
-    QTest::newRow("hash at 3") << QByteArray("$ab#1\r\n") << LineKind::Output;
-    QTest::newRow("hash at 11") << QByteArray("$abcdefghij#1\r\n") << LineKind::Output;
-    QTest::newRow("hash at 12") << QByteArray("$abcdefghijk#1\r\n") << LineKind::Output;
-    QTest::newRow("no dollar first") << QByteArray("x$getfwv#1\r\n") << LineKind::Output;
-    QTest::newRow("answer mentioning error") << QByteArray("$getfwv#error\r\n") << LineKind::Answer;
-    QTest::newRow("device error") << QByteArray("Command error: unknown command\r\n") << LineKind::DeviceError;
-    QTest::newRow("short error") << QByteArray("error") << LineKind::DeviceError;
-    QTest::newRow("upper-case ERROR") << QByteArray("ERROR\r\n") << LineKind::Output;
-    QTest::newRow("three bytes") << QByteArray("a\r\n") << LineKind::Output;
-    QTest::newRow("bare CR LF") << QByteArray("\r\n") << LineKind::Ignored;
-    QTest::newRow("empty") << QByteArray() << LineKind::Ignored;
+    QTest::newRow("hash at 7") << QByteArray("$getfwv#xyz\r\n") << LineKind::Answer << QByteArray();
+    QTest::newRow("hash at 4") << QByteArray("$frq#\r\n") << LineKind::Answer << QByteArray();
+    QTest::newRow("hash at 10") << QByteArray("$ethstatus#1\r\n") << LineKind::Answer << QByteArray();
+    QTest::newRow("hash at 3") << QByteArray("$ab#1\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("hash at 11") << QByteArray("$abcdefghij#1\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("hash at 12") << QByteArray("$abcdefghijk#1\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("no dollar first") << QByteArray("x$getfwv#1\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("answer mentioning error") << QByteArray("$getfwv#error\r\n") << LineKind::Answer << QByteArray();
+    QTest::newRow("device error") << QByteArray("Command error: unknown command\r\n") << LineKind::DeviceError
+                                  << QByteArray();
+    QTest::newRow("short error") << QByteArray("error") << LineKind::DeviceError << QByteArray();
+    QTest::newRow("upper-case ERROR") << QByteArray("ERROR\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("three bytes") << QByteArray("a\r\n") << LineKind::Output << QByteArray();
+    QTest::newRow("bare CR LF") << QByteArray("\r\n") << LineKind::Ignored << QByteArray();
+    QTest::newRow("empty") << QByteArray() << LineKind::Ignored << QByteArray();
+
+    // With a Custom header, a line that begins with it is output, unless it
+    // answers a command the program sends.
+    QTest::newRow("answer, header $") << QByteArray("$frq#5\r\n") << LineKind::Answer << QByteArray("$");
+    QTest::newRow("echoed answer, header $") << QByteArray("$getfrq#5\r\n") << LineKind::Answer << QByteArray("$");
+    QTest::newRow("unread answer, header $") << QByteArray("$temp#31\r\n") << LineKind::Answer << QByteArray("$");
+    QTest::newRow("set answer, header $s") << QByteArray("$setmxb#ok\r\n") << LineKind::Answer << QByteArray("$s");
+    QTest::newRow("answer, header $f") << QByteArray("$fwv#Jan 1 2026\r\n") << LineKind::Answer << QByteArray("$f");
+    QTest::newRow("custom line, header $") << QByteArray("$+1.23,-4.56\r\n") << LineKind::Output << QByteArray("$");
+    QTest::newRow("custom line, header $IMU#") << QByteArray("$IMU#+1.23\r\n") << LineKind::Output
+                                               << QByteArray("$IMU#");
+    QTest::newRow("no command, header $") << QByteArray("$IMU#+1.23\r\n") << LineKind::Output << QByteArray("$");
+    QTest::newRow("answer, other header") << QByteArray("$IMU#+1.23\r\n") << LineKind::Answer << QByteArray("$f");
 }
 
 void TestReceivePath::classifyLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(LineKind, kind);
-    QCOMPARE(framing::classifyLine(line), kind);
+    QFETCH(QByteArray, header);
+    QCOMPARE(framing::classifyLine(line, header), kind);
 }
 
 void TestReceivePath::cutLines_data()
@@ -734,6 +750,12 @@ void TestReceivePath::customHeaderWithAnswerSigns_data()
     QTest::newRow("answer glued behind a byte") << "A$IMU#" << false << glued;
     QTest::newRow("answer glued behind a byte, pass armed") << "A$IMU#" << true << glued;
     QTest::newRow("whole answer") << "$IMU#" << false << QList<QByteArray>{"$frq#5\r\n"};
+    // A header that begins every answer: the device's answers stay answers,
+    // in the read pass and after it.
+    QTest::newRow("dollar") << "$" << false << QList<QByteArray>{"$frq#5\r\n"};
+    QTest::newRow("dollar, pass armed") << "$" << true << QList<QByteArray>{"$frq#5\r\n"};
+    QTest::newRow("dollar and a tag letter") << "$f" << false << glued;
+    QTest::newRow("dollar and a tag letter, pass armed") << "$f" << true << glued;
 }
 
 void TestReceivePath::customHeaderWithAnswerSigns()
@@ -744,6 +766,7 @@ void TestReceivePath::customHeaderWithAnswerSigns()
     m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), header, 0);
     m_worker->setReadFlagForTest(passArmed);
     QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
 
     const QByteArray h = header.toLatin1();
     m_worker->receiveSerialBytes("$frq#5\r\n" + h + "+1.23,-4.56\r\n$IMU#+7.00,-8.00\r\n" + h + "+2.50,-0.25\r\n");
@@ -754,6 +777,8 @@ void TestReceivePath::customHeaderWithAnswerSigns()
         if (args.at(1).toInt() == 1)
             taken << args.at(0).toByteArray();
     QCOMPARE(taken, answers);
+    QCOMPARE(freq.size(), 1);
+    QCOMPARE(freq.first().first().toString(), QStringLiteral("5"));
     const OutputDataType &sample = m_worker->currentSample();
     QCOMPARE(sample[OutputDataType::Roll], passArmed ? QString() : QStringLiteral("+2.50"));
     QCOMPARE(sample[OutputDataType::Pitch], passArmed ? QString() : QStringLiteral("-0.25"));

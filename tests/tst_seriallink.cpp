@@ -1,9 +1,14 @@
 // Opening, losing and scanning serial ports, against real pseudo-terminals.
+#include "portaccess.h"
 #include "standinsensor.h"
 #include "wiretables.h"
 #include "workerfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -13,8 +18,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(portaccess::DeviceAccess)
 
 namespace {
 
@@ -92,7 +100,10 @@ private Q_SLOTS:
     void connectedStatusText();
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
+    void portWithoutPermission_data();
     void portWithoutPermission();
+    void openFailureAdvice_data();
+    void openFailureAdvice();
     void portThatDisappears_data();
     void portThatDisappears();
     void writesDroppedWhenClosed();
@@ -151,6 +162,13 @@ void TestSerialLink::portThatCannotBeOpened_data()
     // A path typed behind the name the box showed: "Not a directory".
     QTest::newRow("path behind a name") << QStringLiteral("/dev/null/dev/pts/7") << false << missing;
     QTest::newRow("open in another program") << QString() << true << QStringLiteral("is open by another program");
+    // The library opens a name that begins with "./" or "../" from the
+    // current folder, not under /dev: so does the advice. A plain file is
+    // there but is no terminal.
+    const QString plain = QStringLiteral("could not be opened");
+    QTest::newRow("./ path of a plain file") << QStringLiteral("./plain") << false << plain;
+    QTest::newRow("../ path of a plain file") << QStringLiteral("../{folder}/plain") << false << plain;
+    QTest::newRow("./ path of nothing") << QStringLiteral("./trelvix-no-such-port") << false << missing;
 }
 
 void TestSerialLink::portThatCannotBeOpened()
@@ -166,42 +184,136 @@ void TestSerialLink::portThatCannotBeOpened()
         holder.setPortName(port);
         QVERIFY(holder.open(QIODevice::ReadWrite));
     }
+    // Relative names are taken from a folder of the test's own.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile plain(folder.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString home = QDir::currentPath();
+    const auto back = qScopeGuard([&home] { QDir::setCurrent(home); });
+    QVERIFY(QDir::setCurrent(folder.path()));
+    port.replace(QLatin1String("{folder}"), QFileInfo(folder.path()).fileName());
     checkOpenFailure(port, advice);
 }
 
-// The device file exists but the user may not open it. Root may open any, so
-// as root the check runs again in a child process of an unprivileged user.
+// The device file exists but the user may not open it; the advice names
+// what stands in the way. Root may open any, so as root the check runs again
+// in a child process of an unprivileged user.
+void TestSerialLink::portWithoutPermission_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("group"); // the port's group, empty to leave it
+    // How the port is named: {pty} stands for its path, {folder} for a
+    // folder of root's alone that holds a link to it, {name} for its file
+    // name (in its own folder).
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("advice"); // {owner}, {group} and {folder} stand for the names
+    // A terminal of another user: its group may only write to it.
+    const QString owner = QStringLiteral("only its owner, {owner}, may use it");
+    QTest::newRow("owner only") << 0620 << QString() << QStringLiteral("{pty}") << owner;
+    QTest::newRow("owner only, ./ path") << 0600 << QString() << QStringLiteral("./{name}") << owner;
+    QTest::newRow("group of its own") << 0660 << QStringLiteral("tty") << QStringLiteral("{pty}")
+                                      << QStringLiteral("it belongs to the group {group}. Join it (as root: "
+                                                        "usermod -aG {group} NAME)");
+    QTest::newRow("folder closed") << 0666 << QString() << QStringLiteral("{folder}/port")
+                                   << QStringLiteral("You have no permission to use {folder}/port: you may not "
+                                                     "enter the folder {folder}.");
+}
+
 void TestSerialLink::portWithoutPermission()
 {
-    const QString advice = QStringLiteral("serial ports belong to the group dialout");
+    QFETCH(int, mode);
+    QFETCH(QString, group);
+    QFETCH(QString, port);
+    QFETCH(QString, advice);
     const QString deniedPort = qEnvironmentVariable("TRELVIX_DENIED_PORT");
     if (!deniedPort.isEmpty()) {
-        checkOpenFailure(deniedPort, advice);
+        checkOpenFailure(deniedPort, qEnvironmentVariable("TRELVIX_DENIED_ADVICE"));
         return;
     }
     Pty pty;
     QVERIFY(!pty.path().isEmpty());
+    const QByteArray device = QFile::encodeName(pty.path());
     if (::geteuid() != 0) {
-        QVERIFY(::chmod(QFile::encodeName(pty.path()).constData(), 0) == 0);
-        checkOpenFailure(pty.path(), advice);
+        // Only a port of the user's own can be closed to them.
+        if (QTest::currentDataTag() != QLatin1String("owner only"))
+            QSKIP("not root: no port of another user or group to try");
+        QVERIFY(::chmod(device.constData(), 0) == 0);
+        checkOpenFailure(pty.path(), QStringLiteral("although it is yours"));
         return;
     }
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("running as root without setpriv: no unprivileged user to open the port as");
-    QVERIFY(::chmod(QFile::encodeName(pty.path()).constData(), 0600) == 0);
+    QVERIFY(::chmod(device.constData(), mode_t(mode)) == 0);
+    if (!group.isEmpty()) {
+        const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
+        if (!entry)
+            QSKIP("no such group on this system");
+        QVERIFY(::chown(device.constData(), uid_t(-1), entry->gr_gid) == 0);
+    }
+    QTemporaryDir folder; // root's alone (mode 0700)
+    QVERIFY(folder.isValid());
+    if (port.startsWith(QLatin1String("{folder}")))
+        QVERIFY(QFile::link(pty.path(), folder.filePath(QStringLiteral("port"))));
+    const QFileInfo info(pty.path());
+    for (QString *text : {&port, &advice})
+        text->replace(QLatin1String("{pty}"), pty.path())
+            .replace(QLatin1String("{name}"), info.fileName())
+            .replace(QLatin1String("{owner}"), info.owner())
+            .replace(QLatin1String("{group}"), info.group())
+            .replace(QLatin1String("{folder}"), folder.path());
+
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TRELVIX_DENIED_PORT"), pty.path());
+    env.insert(QStringLiteral("TRELVIX_DENIED_PORT"), port);
+    env.insert(QStringLiteral("TRELVIX_DENIED_ADVICE"), advice);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(info.path());
+    const QString function = QStringLiteral("portWithoutPermission:") + QLatin1String(QTest::currentDataTag());
     child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                          QStringLiteral("portWithoutPermission")});
+                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), function});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : TestSerialLink::portWithoutPermission()"), output.constData());
+    QVERIFY2(output.contains("PASS   : TestSerialLink::portWithoutPermission(" + QByteArray(QTest::currentDataTag())),
+             output.constData());
+}
+
+// The advice for what a test as root cannot make: the user's own port closed
+// to them, a group the user is already in, a closed folder off the path.
+void TestSerialLink::openFailureAdvice_data()
+{
+    using portaccess::DeviceAccess;
+    QTest::addColumn<DeviceAccess>("access");
+    QTest::addColumn<QString>("advice");
+    DeviceAccess own;
+    own.reach = DeviceAccess::Present;
+    own.userIsOwner = true;
+    own.owner = QStringLiteral("me");
+    own.group = QStringLiteral("dialout");
+    own.groupReadWrite = true;
+    QTest::newRow("own port") << own << QStringLiteral("although it is yours: give yourself reading and writing "
+                                                       "(chmod u+rw /dev/ttyS0)");
+    DeviceAccess member = own;
+    member.userIsOwner = false;
+    member.owner = QStringLiteral("root");
+    member.userInGroup = true;
+    QTest::newRow("group already joined") << member << QStringLiteral("You have no permission to use ttyS0: ask root "
+                                                                      "to let you use it.");
+    DeviceAccess linked;
+    linked.reach = DeviceAccess::ClosedFolder;
+    QTest::newRow("folder behind a link") << linked << QStringLiteral("you may not enter a folder on its way");
+}
+
+void TestSerialLink::openFailureAdvice()
+{
+    QFETCH(portaccess::DeviceAccess, access);
+    QFETCH(QString, advice);
+    const QString text = portaccess::openFailureAdvice(QSerialPort::PermissionError, QStringLiteral("ttyS0"), access);
+    QVERIFY2(text.contains(advice), qPrintable(text));
 }
 
 void TestSerialLink::portThatDisappears_data()

@@ -363,6 +363,10 @@ private Q_SLOTS:
         QTest::newRow("bare name under /dev") << QStringLiteral("pts/7") << int(Qt::Key_Return)
                                               << QStringLiteral("/dev/pts/7");
         QTest::newRow("listed name") << QStringLiteral("ttyUSB1") << int(Qt::Key_Return) << QStringLiteral("ttyUSB1");
+        // The serial library opens these from the current folder, as they stand.
+        QTest::newRow("./ path") << QStringLiteral("./vport") << int(Qt::Key_Return) << QStringLiteral("./vport");
+        QTest::newRow("../ path") << QStringLiteral("../tmp/vport") << int(Qt::Key_Return)
+                                  << QStringLiteral("../tmp/vport");
     }
 
     void typedPortByKeyboard()
