@@ -15,12 +15,14 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -236,6 +238,59 @@ private Q_SLOTS:
             QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                         "msg Error : From main : on_actionDataLogging_triggered file name is Empty @ "));
         }
+    }
+
+    // A data log chosen again, even after the file selection asked whether
+    // to replace it, keeps what it holds: each start continues the file, and
+    // the event log says at which byte the new session begins.
+    void existingDataLogContinues()
+    {
+        const QString dataFile = m_dir.filePath(QStringLiteral("kept-log.txt"));
+        const QByteArray earlier = "an earlier session\r\n";
+        {
+            QFile file(dataFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        MainWindow w;
+        w.show();
+
+        QString question;
+        m_modals.answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            child<QLineEdit>(dialog, "fileNameEdit")->setText(dataFile);
+            static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+            return true;
+        });
+        m_modals.answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box || !box->button(QMessageBox::Yes))
+                return false;
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        child<QAction>(&w, "actionSelectFile")->trigger();
+        QVERIFY2(question.contains(QLatin1String("replace")), qPrintable(question));
+        QCOMPARE(w.userSettings()->fileName, dataFile);
+
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        auto *selectFile = child<QAction>(&w, "actionSelectFile");
+        for (int session = 0; session < 2; ++session) {
+            logging->trigger();
+            QTRY_VERIFY(!selectFile->isEnabled());
+            logging->trigger();
+            QTRY_VERIFY(selectFile->isEnabled());
+        }
+        QFile file(dataFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        const QString started = QStringLiteral("msg Info : Worker : startDataLogging : %1 : session starts at byte %2 @ ")
+                                    .arg(dataFile)
+                                    .arg(earlier.size());
+        QCOMPARE(eventLogLines(m_dir).filter(started).size(), 2);
     }
 
     // The window shows the program's icon, the picture the desktop entry names.
