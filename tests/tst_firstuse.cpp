@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -292,6 +293,50 @@ private Q_SLOTS:
                                     .arg(earlier.size());
         QCOMPARE(eventLogLines(m_dir).filter(started).size(), 2);
     }
+
+#ifdef TRELVIX_PROGRAM
+    // The program already runs: a window started meanwhile leaves its event
+    // log alone and keeps one of its own. Once the program has died (killed,
+    // as in a crash), its log name is free again.
+    void eventLogOfRunningProgram()
+    {
+        // The program keeps its log in its own folder: run a copy in ours.
+        const QString folder = m_dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/trelvix");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QStringLiteral(TRELVIX_PROGRAM), copy));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("program-config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("program-data")));
+        program.setProcessEnvironment(env);
+        program.start(copy, {});
+        QVERIFY(program.waitForStarted());
+        const QString programLog = folder + QStringLiteral("/errorLogger.txt");
+        const auto logText = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logText(programLog).startsWith("msg Info : statrt debug data Logging @ "), 20000);
+
+        MainWindow::setEventLogDirectory(folder);
+        {
+            MainWindow w;
+            QCOMPARE(w.eventLogPath(), folder + QStringLiteral("/errorLogger-2.txt"));
+            w.errorLoggerWrite("msg Info : From main : second instance");
+            QVERIFY(logText(programLog).startsWith("msg Info : statrt debug data Logging @ "));
+            QVERIFY(!logText(programLog).contains("second instance"));
+        }
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        {
+            MainWindow w;
+            QCOMPARE(w.eventLogPath(), programLog);
+        }
+        MainWindow::setEventLogDirectory(m_dir.path());
+    }
+#endif
 
     // The window shows the program's icon, the picture the desktop entry names.
     void windowIcon()
