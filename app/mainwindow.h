@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class Console;
 class DialogAutoDetect;
@@ -24,6 +25,7 @@ class DialogChart;
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLockFile;
 class QProgressBar;
 class QThread;
 class SettingsDialog;
@@ -228,6 +230,10 @@ protected:
 private:
     void makeConnections();
     void openEventLog();
+    QString startEventLogIn(const QString &folder, const QByteArray &firstLine);
+    QString writeEventLog(QIODevice::OpenMode mode, const QByteArray &bytes);
+    void reportEventLogFailure(const QString &reason);
+    void settingsNotSaved(const QString &fileName);
     void reportDataLogFailure(const QString &failure);
     void setupAddressEdits();
 
@@ -251,6 +257,9 @@ private:
     Worker *m_worker = nullptr;
     int connectionMode = 0; // 0 none, 1 Ethernet, 2 serial (bitwise)
     QFile logger_file;
+    // Held while this window runs, so that another instance leaves its log alone.
+    std::unique_ptr<QLockFile> m_eventLogLock;
+    bool m_eventLogFailureShown = false;
     bool m_logging = false;
     QString m_dataLogFailure; // the worker's reason why the last data log could not be opened
     QString m_buildText;

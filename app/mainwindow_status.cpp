@@ -150,12 +150,13 @@ void MainWindow::errorLoggerWrite(QByteArray message)
 {
     if (message.startsWith(dataLogOpenFailure) || message.startsWith(dataLogWriteFailure))
         m_dataLogFailure = QString::fromUtf8(message);
-    if (!logger_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qDebug() << "Error : Cannot save file : " << logger_file.errorString();
-        return;
+    const QString error = writeEventLog(QIODevice::WriteOnly | QIODevice::Append,
+                                        message + " @ " + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit()
+                                            + "\r\n");
+    if (!error.isEmpty()) {
+        qDebug() << "Error : Cannot save file : " << error;
+        reportEventLogFailure(error);
     }
-    logger_file.write(message + " @ " + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit() + "\r\n");
-    logger_file.close();
 }
 
 void MainWindow::timerEvent(QTimerEvent *event)

@@ -4,6 +4,8 @@
 #include "ui_settingsdialog.h"
 
 #include <QCompleter>
+#include <QDebug>
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -128,6 +130,24 @@ void SettingsDialog::saveSettings()
     store.setValue(QStringLiteral("DataDisplayFlag"), s.DataDisplayFlag);
     store.setValue(QStringLiteral("chartTheme"), s.chartTheme);
     store.endGroup();
+
+    // A read-only file or folder, or a full disk, only shows in the status.
+    store.sync();
+    if (store.status() == QSettings::NoError) {
+        m_unsavedTo.clear();
+        return;
+    }
+    const bool reported = !m_unsavedTo.isEmpty();
+    m_unsavedTo = store.fileName();
+    qDebug() << "Error : Cannot save settings : " << m_unsavedTo << store.status();
+    if (reported)
+        return;
+    Q_EMIT signalSettingsNotSaved(m_unsavedTo);
+    QMessageBox::warning(isVisible() ? this : nullptr, tr("Warning"),
+                         tr("The settings could not be saved to %1.\r\nThe file or its folder cannot be written, "
+                            "or the disk is full.")
+                             .arg(QDir::toNativeSeparators(m_unsavedTo)),
+                         QMessageBox::Ok);
 }
 
 void SettingsDialog::fillPortsParameters()

@@ -29,7 +29,11 @@ public:
     UserSettingsType *settingsRecord() { return &currentSettings; }
 
     void loadSettings();
+    // Writes the store; a store that cannot be written is reported once (a
+    // box and signalSettingsNotSaved) until a later save succeeds.
     void saveSettings();
+    // Where the last save failed to write, or empty when it succeeded.
+    QString unsavedTo() const { return m_unsavedTo; }
     void updateSettings();
     void fillPortsParameters();
     void fillPortsInfo();
@@ -51,6 +55,8 @@ Q_SIGNALS:
     void signalSetAutoDetect(QList<QString> ports, int count);
     void signalSetStatisticsTime(int minutes);
     void signalUpdateChartTheme(ChartTheme theme);
+    // The settings could not be written to fileName (the store's file).
+    void signalSettingsNotSaved(const QString &fileName);
 
 public Q_SLOTS:
     void showPortInfo(int index);
@@ -78,6 +84,7 @@ private:
     ChartTheme currentTheme() const;
 
     UserSettingsType currentSettings;
+    QString m_unsavedTo;
     Ui_SettingsDialog *m_ui = nullptr;
     QFont m_font;
 };

@@ -138,6 +138,7 @@ void Worker::startDataLogging(bool on, QString fileName)
 {
     bool logging;
     QString failure;
+    QString started;
     {
         QMutexLocker locker(&m_cmdMutex);
         if (on) {
@@ -145,8 +146,14 @@ void Worker::startDataLogging(bool on, QString fileName)
                 m_dataLogFile.close();
                 m_dataLogFile.setFileName(fileName);
                 // Unbuffered, so that a full disk fails the write that meets it.
-                if (m_dataLogFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                // A log is raw bytes without sessions of its own: a new start
+                // continues the file and never empties what was recorded.
+                if (m_dataLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
                     m_logging = true;
+                    // Where this session's bytes begin, so that it can be found in the file.
+                    started = QStringLiteral("msg Info : Worker : startDataLogging : %1 : session starts at byte %2")
+                                  .arg(fileName)
+                                  .arg(m_dataLogFile.size());
                 } else {
                     qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__
                              << "$Cannot open data log file#" << m_dataLogFile.errorString();
@@ -165,6 +172,8 @@ void Worker::startDataLogging(bool on, QString fileName)
     }
     if (!failure.isEmpty())
         Q_EMIT signalErrorLoggerWrite(failure.toUtf8());
+    if (!started.isEmpty())
+        Q_EMIT signalErrorLoggerWrite(started.toUtf8());
     Q_EMIT signalStartDataCapturing(logging);
 }
 

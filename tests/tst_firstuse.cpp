@@ -20,12 +20,15 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -319,6 +322,103 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 0);
         QVERIFY2(title.isEmpty(), qPrintable(title + ": " + text));
     }
+
+    // A data log chosen again, even after the file selection asked whether
+    // to replace it, keeps what it holds: each start continues the file, and
+    // the event log says at which byte the new session begins.
+    void existingDataLogContinues()
+    {
+        const QString dataFile = m_dir.filePath(QStringLiteral("kept-log.txt"));
+        const QByteArray earlier = "an earlier session\r\n";
+        {
+            QFile file(dataFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        MainWindow w;
+        w.show();
+
+        QString question;
+        m_modals.answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            child<QLineEdit>(dialog, "fileNameEdit")->setText(dataFile);
+            static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+            return true;
+        });
+        m_modals.answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box || !box->button(QMessageBox::Yes))
+                return false;
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        child<QAction>(&w, "actionSelectFile")->trigger();
+        QVERIFY2(question.contains(QLatin1String("replace")), qPrintable(question));
+        QCOMPARE(w.userSettings()->fileName, dataFile);
+
+        auto *logging = child<QAction>(&w, "actionDataLogging");
+        auto *selectFile = child<QAction>(&w, "actionSelectFile");
+        for (int session = 0; session < 2; ++session) {
+            logging->trigger();
+            QTRY_VERIFY(!selectFile->isEnabled());
+            logging->trigger();
+            QTRY_VERIFY(selectFile->isEnabled());
+        }
+        QFile file(dataFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        const QString started = QStringLiteral("msg Info : Worker : startDataLogging : %1 : session starts at byte %2 @ ")
+                                    .arg(dataFile)
+                                    .arg(earlier.size());
+        QCOMPARE(eventLogLines(m_dir).filter(started).size(), 2);
+    }
+
+#ifdef TRELVIX_PROGRAM
+    // The program already runs: a window started meanwhile leaves its event
+    // log alone and keeps one of its own. Once the program has died (killed,
+    // as in a crash), its log name is free again.
+    void eventLogOfRunningProgram()
+    {
+        // The program keeps its log in its own folder: run a copy in ours.
+        const QString folder = m_dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/trelvix");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QStringLiteral(TRELVIX_PROGRAM), copy));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("program-config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("program-data")));
+        program.setProcessEnvironment(env);
+        program.start(copy, {});
+        QVERIFY(program.waitForStarted());
+        const QString programLog = folder + QStringLiteral("/errorLogger.txt");
+        const auto logText = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logText(programLog).startsWith("msg Info : statrt debug data Logging @ "), 20000);
+
+        MainWindow::setEventLogDirectory(folder);
+        {
+            MainWindow w;
+            QCOMPARE(w.eventLogPath(), folder + QStringLiteral("/errorLogger-2.txt"));
+            w.errorLoggerWrite("msg Info : From main : second instance");
+            QVERIFY(logText(programLog).startsWith("msg Info : statrt debug data Logging @ "));
+            QVERIFY(!logText(programLog).contains("second instance"));
+        }
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        {
+            MainWindow w;
+            QCOMPARE(w.eventLogPath(), programLog);
+        }
+        MainWindow::setEventLogDirectory(m_dir.path());
+    }
+#endif
 
     // The window shows the program's icon, the picture the desktop entry names.
     void windowIcon()

@@ -147,36 +147,6 @@ private:
                 });
     }
 
-    // Runs one test function of this program again in a mount namespace of
-    // its own, with a tmpfs of a few pages mounted on a private folder, and
-    // passes on its result. Skips where no mount namespace can be made.
-    static void runInMountNamespace(const QString &function)
-    {
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        const QString mount = QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$0\"");
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mount,
-                                                mountPoint.path()});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            QSKIP(qPrintable(QStringLiteral("no tmpfs in a mount namespace of our own: ")
-                             + (probe.error() == QProcess::FailedToStart ? probe.errorString()
-                                                                          : QString::fromLocal8Bit(probe.readAllStandardError()))));
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TRELVIX_FULL_TMPFS"), mountPoint.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     mount + QStringLiteral(" && exec \"$1\" \"$2\""), mountPoint.path(),
-                     QCoreApplication::applicationFilePath(), function});
-        QVERIFY(child.waitForFinished(300000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    }
-
     QTemporaryDir m_dir;
     ModalAnswers m_modals;
 
@@ -847,7 +817,7 @@ private Q_SLOTS:
         QFETCH(bool, filesystem);
         QString dataFile = QStringLiteral("/dev/full");
         if (filesystem) {
-            const QString mounted = qEnvironmentVariable("TRELVIX_FULL_TMPFS");
+            const QString mounted = mountedTmpfs();
             if (mounted.isEmpty()) {
                 runInMountNamespace(QStringLiteral("dataLogFullDisk:full filesystem"));
                 return;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHostAddress>
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -402,6 +404,113 @@ private Q_SLOTS:
             QVERIFY(lines.at(1).startsWith("msg Info : From main : a line @ "));
         }
         MainWindow::setEventLogDirectory(m_dir.path());
+    }
+
+    // The event log cannot be written: no writable folder, a full disk from
+    // the start, or a disk that fills later. The user is told once, in the
+    // status bar and on stderr (a warning), however many lines are lost.
+    void eventLogUnwritable_data()
+    {
+        QTest::addColumn<QString>("block"); // shell command; %1 is the tmpfs
+        QTest::addColumn<bool>("later");    // run after the window started
+        const QString fill = fillDiskCommand();
+        QTest::newRow("no writable folder") << QStringLiteral("mount -o remount,ro \"%1\"") << false;
+        QTest::newRow("disk full") << fill << false;
+        QTest::newRow("disk fills later") << fill << true;
+    }
+
+    void eventLogUnwritable()
+    {
+        QFETCH(QString, block);
+        QFETCH(bool, later);
+        const QString folder = tmpfsOrRunThere();
+        if (folder.isEmpty())
+            return;
+        // Both the log's folder and the fallback under the data home lie on the tmpfs.
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("log")) && QDir(folder).mkpath(QStringLiteral("data")));
+        qputenv("XDG_DATA_HOME", (folder + QStringLiteral("/data")).toLocal8Bit());
+        MainWindow::setEventLogDirectory(folder + QStringLiteral("/log"));
+        if (!later)
+            QVERIFY(runShell(block.arg(folder)));
+
+        const QString log = folder + QStringLiteral("/log/errorLogger.txt");
+        const QRegularExpression told(QStringLiteral("^The event log cannot be written: ")
+                                      + QRegularExpression::escape(log));
+        QTest::ignoreMessage(QtWarningMsg, told);
+        QTest::failOnWarning(told);
+        MainWindow w;
+        w.show();
+        if (later) {
+            QCOMPARE(w.eventLogPath(), log);
+            QVERIFY(!w.findChild<QLabel *>(QStringLiteral("labelEventLogFailure")));
+            QVERIFY(runShell(block.arg(folder)));
+        }
+        // Enough lines to need more room than a file's first page.
+        for (int i = 0; i < 100; ++i)
+            w.errorLoggerWrite("msg Info : From main : " + QByteArray(60, 'x'));
+        auto *shown = w.statusBar()->findChild<QLabel *>(QStringLiteral("labelEventLogFailure"));
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QVERIFY2(told.match(shown->text()).hasMatch(), qPrintable(shown->text()));
+    }
+
+    // Each running instance keeps a log of its own: a later one takes the
+    // next free name and leaves the earlier one's log alone; once an
+    // instance has ended, its name is free for the next start.
+    void eventLogPerInstance()
+    {
+        auto first = std::make_unique<MainWindow>();
+        QCOMPARE(first->eventLogPath(), eventLogFile(m_dir));
+        first->errorLoggerWrite("msg Info : From main : first instance");
+        {
+            MainWindow second;
+            QCOMPARE(second.eventLogPath(), m_dir.filePath(QStringLiteral("errorLogger-2.txt")));
+            second.errorLoggerWrite("msg Info : From main : second instance");
+            first->errorLoggerWrite("msg Info : From main : first again");
+            MainWindow third;
+            QCOMPARE(third.eventLogPath(), m_dir.filePath(QStringLiteral("errorLogger-3.txt")));
+        }
+        const QStringList firstLog = eventLogLines(m_dir);
+        QVERIFY(firstLog.value(0).startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
+        QVERIFY(firstLog.value(1).startsWith(QStringLiteral("msg Info : From main : first instance @ ")));
+        QVERIFY(firstLog.value(2).startsWith(QStringLiteral("msg Info : From main : first again @ ")));
+        QFile secondLog(m_dir.filePath(QStringLiteral("errorLogger-2.txt")));
+        QVERIFY(secondLog.open(QIODevice::ReadOnly));
+        const QByteArray second = secondLog.readAll();
+        QVERIFY(second.startsWith("msg Info : statrt debug data Logging @ "));
+        QVERIFY(second.contains("\r\nmsg Info : From main : second instance @ "));
+        QVERIFY(second.contains("\r\nmsg Info : From main : logger_file.close @ "));
+
+        first.reset();
+        MainWindow next;
+        QCOMPARE(next.eventLogPath(), eventLogFile(m_dir));
+        QCOMPARE(eventLogLines(m_dir).size(), 1);
+    }
+
+    // Settings that cannot be stored are told once in a box and noted in the
+    // event log with the store's file; closing does not repeat the box.
+    void settingsNotSaved()
+    {
+        const QString folder = tmpfsOrRunThere();
+        if (folder.isEmpty())
+            return;
+        const QString file = storeIn(folder);
+        QVERIFY(runShell(QStringLiteral("mount -o remount,ro \"%1\"").arg(folder)));
+
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        {
+            MainWindow w;
+            w.show();
+            QCOMPARE(boxes, 1);
+            QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+            QVERIFY(w.close());
+        }
+        QCOMPARE(boxes, 1);
+        const QStringList lines =
+            eventLogLines(m_dir).filter(QStringLiteral("msg Error : From main : settings not saved : ") + file + " @ ");
+        QCOMPARE(lines.size(), 1);
     }
 
     // The console colours answers green and device errors red (none while

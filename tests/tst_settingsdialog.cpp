@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -204,6 +206,57 @@ private Q_SLOTS:
         child<QPushButton>(&dialog, "applyButton")->click();
         QCOMPARE(readStore().value("chartTheme").toInt(), 2);
         QCOMPARE(dialog.settings().chartTheme, 2);
+    }
+
+    // A store that cannot be written (a read-only file or folder, a full
+    // disk) is told once, with its file, until a save works again. The
+    // filesystem is a tmpfs in a mount namespace of the test's own.
+    void unwritableStore_data()
+    {
+        // Shell commands; %1 is the tmpfs, %2 the store's file.
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("unblock");
+        QTest::newRow("file read-only") << "mount --bind \"%2\" \"%2\" && mount -o remount,ro,bind \"%2\""
+                                        << "umount \"%2\"";
+        QTest::newRow("folder read-only") << "mount -o remount,ro \"%1\"" << "mount -o remount,rw \"%1\"";
+        QTest::newRow("disk full") << fillDiskCommand() << "rm \"%1/filler\"";
+    }
+
+    void unwritableStore()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, unblock);
+        const QString folder = tmpfsOrRunThere();
+        if (folder.isEmpty())
+            return;
+        const QString file = storeIn(folder);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(runShell(block.arg(folder, file)));
+
+        g_ports = portItems({"ttyUSB0"});
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        SettingsDialog dialog; // saves at once
+        QCOMPARE(boxes, 1);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+        QCOMPARE(dialog.unsavedTo(), file);
+
+        QSignalSpy notSaved(&dialog, &SettingsDialog::signalSettingsNotSaved);
+        dialog.show();
+        child<QPushButton>(&dialog, "applyButton")->click();
+        dialog.saveSettings();
+        QCOMPARE(boxes, 1);
+        QCOMPARE(notSaved.count(), 0);
+
+        QVERIFY(runShell(unblock.arg(folder, file)));
+        dialog.saveSettings();
+        QCOMPARE(dialog.unsavedTo(), QString());
+        QVERIFY(runShell(block.arg(folder, file)));
+        dialog.saveSettings();
+        QCOMPARE(boxes, 2);
+        QCOMPARE(notSaved.count(), 1);
+        QCOMPARE(notSaved.first().first().toString(), file);
     }
 
     void apply_data()

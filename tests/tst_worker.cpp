@@ -306,10 +306,12 @@ void TestWorker::dataLog()
                          : emptyName ? QString()
                          : writable  ? dir.filePath(QStringLiteral("data.txt"))
                                      : dir.filePath(QStringLiteral("missing/sub/dir/data.txt"));
+    // An earlier session's recording, which every later start continues.
+    const QByteArray earlier = "earlier session\r\n";
     if (writable && !emptyName && !fullDevice) {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents that must go\r\n");
+        old.write(earlier);
     }
 
     StandinSensor sensor;
@@ -341,9 +343,19 @@ void TestWorker::dataLog()
     QCOMPARE(recorder.events.last(), QStringLiteral("capturing:0"));
 
     if (expectOn && !fullDevice) {
+        // Started again: the file grows on, and each start says where its bytes begin.
+        worker.startDataLogging(true, path);
+        QVERIFY(worker.isLogging());
+        sensor.sendRaw("second\r\n");
+        QTest::qWait(300);
+        worker.startDataLogging(false, QString());
+
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), stream);
+        QCOMPARE(file.readAll(), earlier + stream + "second\r\n");
+        const QString session = QStringLiteral("log:msg Info : Worker : startDataLogging : %1 : session starts at byte %2");
+        QCOMPARE(recorder.events.filter(QStringLiteral(" : session starts at byte ")),
+                 (QStringList{session.arg(path).arg(earlier.size()), session.arg(path).arg(earlier.size() + stream.size())}));
     }
 }
 

@@ -13,21 +13,96 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-// Points every QSettings file, of each format and scope, into dir.
-inline void keepSettingsIn(const QTemporaryDir &dir)
+// Points every QSettings file, of each format and scope, into the folder path.
+inline void keepSettingsIn(const QString &path)
 {
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, dir.path());
+            QSettings::setPath(format, scope, path);
+}
+
+// Points every QSettings file, of each format and scope, into dir.
+inline void keepSettingsIn(const QTemporaryDir &dir)
+{
+    keepSettingsIn(dir.path());
+}
+
+// The tmpfs that runInMountNamespace() mounted for this run of a test
+// function, or empty when the function runs as usual.
+inline QString mountedTmpfs()
+{
+    return qEnvironmentVariable("TRELVIX_TMPFS");
+}
+
+// Runs one test function ("name" or "name:data tag") of this program again
+// in a mount namespace of its own, with a tmpfs of the given size mounted on
+// a private folder (see mountedTmpfs()), and passes on its result. There the
+// function may mount more (read-only remounts, binds) without touching
+// anything outside. Skips where no mount namespace can be made.
+inline void runInMountNamespace(const QString &function, const QString &size = QStringLiteral("16k"))
+{
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    const QString mount = QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\"").arg(size);
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mount, mountPoint.path()});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("no tmpfs in a mount namespace of our own: ")
+                         + (probe.error() == QProcess::FailedToStart ? probe.errorString()
+                                                                      : QString::fromLocal8Bit(probe.readAllStandardError()))));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRELVIX_TMPFS"), mountPoint.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 mount + QStringLiteral(" && exec \"$1\" \"$2\""), mountPoint.path(),
+                 QCoreApplication::applicationFilePath(), function});
+    QVERIFY(child.waitForFinished(300000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
+// Runs a shell command (mount, dd) for a test in its mount namespace.
+inline bool runShell(const QString &command)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+// For a test function that needs a tmpfs of its own: in its run inside the
+// mount namespace, that tmpfs; in the usual run, empty, after the function
+// ran there (its result is this run's), so the caller just returns.
+inline QString tmpfsOrRunThere()
+{
+    const QString folder = mountedTmpfs();
+    if (folder.isEmpty()) {
+        const QString name = QLatin1String(QTest::currentTestFunction());
+        const char *tag = QTest::currentDataTag();
+        runInMountNamespace(tag ? name + QLatin1Char(':') + QLatin1String(tag) : name);
+    }
+    return folder;
+}
+
+// A shell command that fills the filesystem of the folder %1 up to its last byte.
+inline QString fillDiskCommand()
+{
+    return QStringLiteral("dd if=/dev/zero of=\"%1/filler\" bs=1k 2>/dev/null; true");
 }
 
 // Keeps all a window writes outside itself in dir: the settings, the event
@@ -53,6 +128,14 @@ inline QVariant storedValue(const QString &key)
 inline void storeValue(const QString &key, const QVariant &value)
 {
     programSettings().setValue(QStringLiteral("userCurrentSettings/") + key, value);
+}
+
+// Points the settings store into folder and writes it there once; returns its file.
+inline QString storeIn(const QString &folder)
+{
+    keepSettingsIn(folder);
+    storeValue(QStringLiteral("baudRate"), 9600);
+    return programSettings().fileName();
 }
 
 inline QString eventLogFile(const QTemporaryDir &dir)
@@ -159,6 +242,21 @@ public:
             *text = box->text();
             box->button(QMessageBox::Ok)->click();
             return true;
+        });
+    }
+
+    // Answers every message box from now on with Ok, counts them and
+    // records the last one's text.
+    void answerEveryMessageBox(int *count, QString *text)
+    {
+        answer([count, text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box) {
+                ++*count;
+                *text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            return false;
         });
     }
 
