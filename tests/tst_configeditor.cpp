@@ -386,6 +386,26 @@ private Q_SLOTS:
         QCOMPARE(rec.datagrams.size(), 4);
     }
 
+    // On an Ethernet link no port is the active one: a port the device
+    // reports on a Custom layout still keeps that layout in the datagram.
+    void datagramKeepsReportedLayout()
+    {
+        Recorder rec;
+        auto w = makeWindow();
+        rec.attach(w.get());
+        w->setLinkRequestForTest(1);
+        OutputProtocolType record;
+        const uint8_t layout[4] = {0xC2, 0x30, 0, 0};
+        std::copy(std::begin(layout), std::end(layout), record.Format);
+        record.value = 0xC2300000;
+        w->ProcessProtocolParameters(record, 3);
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt3Prtc")->currentText(), QStringLiteral("Custom"));
+
+        w->ApplyEthernetSettings(0);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(40, 4).toHex(), QByteArray("c2300000"));
+    }
+
     // ------------------------------------------------------------------
     // Applies over the serial link, against the stand-in
 
