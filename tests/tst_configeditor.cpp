@@ -115,6 +115,16 @@ bool connectAndRead(MainWindow *w, StandinSensor &sensor)
     }, 20000);
 }
 
+// A protocol record of a Custom layout with Format bytes b0 b1 00 00.
+OutputProtocolType layoutRecord(uint8_t b0, uint8_t b1)
+{
+    OutputProtocolType record;
+    const uint8_t format[4] = {b0, b1, 0, 0};
+    std::copy(std::begin(format), std::end(format), record.Format);
+    record.value = (uint32_t(b0) << 24) | (uint32_t(b1) << 16);
+    return record;
+}
+
 EthSettingsValues baseValues()
 {
     EthSettingsValues v;
@@ -394,11 +404,7 @@ private Q_SLOTS:
         auto w = makeWindow();
         rec.attach(w.get());
         w->setLinkRequestForTest(1);
-        OutputProtocolType record;
-        const uint8_t layout[4] = {0xC2, 0x30, 0, 0};
-        std::copy(std::begin(layout), std::end(layout), record.Format);
-        record.value = 0xC2300000;
-        w->ProcessProtocolParameters(record, 3);
+        w->ProcessProtocolParameters(layoutRecord(0xC2, 0x30), 3);
         QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt3Prtc")->currentText(), QStringLiteral("Custom"));
 
         w->ApplyEthernetSettings(0);
@@ -714,16 +720,9 @@ private Q_SLOTS:
 
         QTest::newRow("Interface, port 0 protocol, the Custom layouts of the others kept") << 2 << Edit([](MainWindow *w) {
             w->setActivePrtId(1);
-            OutputProtocolType record;
-            const uint8_t active[4] = {0xE0, 0xF8, 0, 0};
-            std::copy(std::begin(active), std::end(active), record.Format);
-            record.value = 0xE0F80000;
-            w->ProcessProtocolParameters(record, 1);
+            w->ProcessProtocolParameters(layoutRecord(0xE0, 0xF8), 1);
             w->protocolHeaderSetText(QStringLiteral("HEADER"), QStringLiteral("$ABC")); // learnt from its stream
-            const uint8_t other[4] = {0xC2, 0x30, 0, 0};
-            std::copy(std::begin(other), std::end(other), record.Format);
-            record.value = 0xC2300000;
-            w->ProcessProtocolParameters(record, 3);
+            w->ProcessProtocolParameters(layoutRecord(0xC2, 0x30), 3);
             asAfterReadPass(w);
             child<QComboBox>(w, "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("TSS1"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
