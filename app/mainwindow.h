@@ -301,6 +301,10 @@ private:
     std::array<uint8_t, 4> m_acceptedImuIp{};
     std::array<uint8_t, 4> m_acceptedDstIp{};
     static OutputProtocolType zeroedProtocolRecord();
+    // The protocol word (and header) the worker is to keep for a port on a
+    // serial Apply: the selector's protocol, or on "Custom" the port's layout.
+    QByteArray serialProtocolWord(uint8_t port, QString &header);
+    // The protocol each port was last reported or applied with, every port.
     OutputProtocolType m_portRecord[4] = {zeroedProtocolRecord(), zeroedProtocolRecord(), zeroedProtocolRecord(),
                                           zeroedProtocolRecord()};
     uint8_t m_activePortId = 0;

@@ -312,6 +312,7 @@ void Worker::getEthProtocolFormat(uint8_t prt, uint8_t transporter)
 {
     m_ethPayloadProtocol = prt;
     m_ethTransport = transporter;
+    m_ethSetText = QStringLiteral("%1,%2").arg(transporter).arg(prt);
 }
 
 uint32_t Worker::calculateProtocolValue(uint8_t k)

@@ -214,7 +214,8 @@ void Worker::SendIMUsetCommands()
         value = QString::number(m_localDataPort);
         break;
     case CmdEth:
-        value = QStringLiteral("%1,%2").arg(m_ethTransport).arg(m_ethPayloadProtocol);
+        value = m_ethSetText.isEmpty() ? QStringLiteral("%1,%2").arg(m_ethTransport).arg(m_ethPayloadProtocol)
+                                       : m_ethSetText;
         break;
     case CmdRof:
         value = pointDecimal(m_rollOffsetText);

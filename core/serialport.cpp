@@ -44,6 +44,7 @@ void Worker::openSerialPort(UserSettingsType settings)
         m_answerQueue.clear();
         m_readIndex = 0;
         m_readFlag = true;
+        m_readAfterSets = false; // this pass reads everything anyway
         m_headerChanged = true;
         m_linkMode = 2;
         m_portSettings = settings;

@@ -6,6 +6,8 @@
 #include <QTimerEvent>
 #include <QUdpSocket>
 
+#include <utility>
+
 Worker::Worker(QObject *parent)
     : QObject(parent)
     , m_serial(new QSerialPort(this))
@@ -63,10 +65,16 @@ void Worker::timerEvent(QTimerEvent *event)
         } else if (m_pendingSetMask != 0) {
             SendIMUsetCommands();
             if (m_pendingSetMask == 0) {
-                m_readFlag = false;
                 m_readIndex = 0;
-                Q_EMIT enableAllButtons(true);
-                Q_EMIT signalReadUserSettingsDone();
+                if (std::exchange(m_readAfterSets, false)) {
+                    // The re-read that waited for the burst; its end enables the buttons.
+                    m_readFlag = true;
+                    m_headerChanged = true;
+                } else {
+                    m_readFlag = false;
+                    Q_EMIT enableAllButtons(true);
+                    Q_EMIT signalReadUserSettingsDone();
+                }
             }
         }
         // Half a second without a byte: nothing completes a held frame.
@@ -105,6 +113,12 @@ void Worker::rearmReadPass()
 {
     // Output shown so far came before the pass.
     flushConsoleText();
+    // A pass between two set commands would read back the settings that are
+    // still to be sent, and the rest of the burst would then send those.
+    if (!m_readFlag && m_pendingSetMask != 0) {
+        m_readAfterSets = true;
+        return;
+    }
     m_readIndex = 0;
     m_readFlag = true;
     m_headerChanged = true;

@@ -225,6 +225,9 @@ private:
     int m_readIndex = 0; // also the probe counter of auto-detection
     int m_serialWatchdog = 0;
     bool m_readFlag = true;
+    // A re-read asked for while set commands were still going out: it runs
+    // once they have all gone, so it neither delays nor undoes them.
+    bool m_readAfterSets = false;
     bool m_headerChanged = true;
     bool m_halt = false;
     bool m_logging = false;
@@ -269,6 +272,10 @@ private:
     QString m_pitchOffsetText;
     QString m_yawOffsetText;
     QString m_frequencyText;
+    // Ethernet transport and payload as applied, "transport,payload"; empty
+    // before any Apply. Apart from the device's own values, which a read pass
+    // between Apply and send would otherwise put in their place.
+    QString m_ethSetText;
     QString m_northOffsetText;
     QString m_magBiasText[3];
 

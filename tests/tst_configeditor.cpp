@@ -115,6 +115,16 @@ bool connectAndRead(MainWindow *w, StandinSensor &sensor)
     }, 20000);
 }
 
+// A protocol record of a Custom layout with Format bytes b0 b1 00 00.
+OutputProtocolType layoutRecord(uint8_t b0, uint8_t b1)
+{
+    OutputProtocolType record;
+    const uint8_t format[4] = {b0, b1, 0, 0};
+    std::copy(std::begin(format), std::end(format), record.Format);
+    record.value = (uint32_t(b0) << 24) | (uint32_t(b1) << 16);
+    return record;
+}
+
 EthSettingsValues baseValues()
 {
     EthSettingsValues v;
@@ -310,7 +320,6 @@ private Q_SLOTS:
         const uint8_t layout[4] = {0xE0, 0xF8, 0, 0};
         std::copy(std::begin(layout), std::end(layout), custom.Format);
         custom.value = 0xE0F80000;
-        QTest::ignoreMessage(QtWarningMsg, "Unrecognised protocol id: e0f80000");
         w->ProcessProtocolParameters(custom, 2);
 
         child<QComboBox>(w.get(), "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("BinaryData"));
@@ -385,6 +394,22 @@ private Q_SLOTS:
         w->setLinkRequestForTest(2);
         w->ApplyEthernetSettings(0);
         QCOMPARE(rec.datagrams.size(), 4);
+    }
+
+    // On an Ethernet link no port is the active one: a port the device
+    // reports on a Custom layout still keeps that layout in the datagram.
+    void datagramKeepsReportedLayout()
+    {
+        Recorder rec;
+        auto w = makeWindow();
+        rec.attach(w.get());
+        w->setLinkRequestForTest(1);
+        w->ProcessProtocolParameters(layoutRecord(0xC2, 0x30), 3);
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt3Prtc")->currentText(), QStringLiteral("Custom"));
+
+        w->ApplyEthernetSettings(0);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(40, 4).toHex(), QByteArray("c2300000"));
     }
 
     // ------------------------------------------------------------------
@@ -693,6 +718,28 @@ private Q_SLOTS:
             QCOMPARE(freq->currentIndex(), 10);
         }) << "on_pushButtonApplyChangesIMUOutputSettings_clicked" << QStringList{"flags:0x1:1:0;0.00;0.00;0.00;250"};
 
+        QTest::newRow("Interface, port 0 protocol, the Custom layouts of the others kept") << 2 << Edit([](MainWindow *w) {
+            w->setActivePrtId(1);
+            w->ProcessProtocolParameters(layoutRecord(0xE0, 0xF8), 1);
+            w->protocolHeaderSetText(QStringLiteral("HEADER"), QStringLiteral("$ABC")); // learnt from its stream
+            w->ProcessProtocolParameters(layoutRecord(0xC2, 0x30), 3);
+            asAfterReadPass(w);
+            child<QComboBox>(w, "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("TSS1"));
+        }) << "on_pushButtonApplyChangesIMU_clicked"
+           << QStringList{"format:00000003::0", "format:e0f80000:$ABC:1", "format:00000000::2", "format:c2300000::3",
+                          "flags:0x2:2:", "scan:0"};
+        QTest::newRow("Output Protocol, then Interface: the applied layout stays") << 2 << Edit([](MainWindow *w) {
+            w->setActivePrtId(1);
+            child<QComboBox>(w, "comboBoxPrt1Prtc")->setCurrentText(QStringLiteral("BinaryData"));
+            asAfterReadPass(w);
+            child<QCheckBox>(w, "checkBoxRoll")->setChecked(true);
+            child<QLineEdit>(w, "lineEditCustomHeader")->setText(QStringLiteral("HDR"));
+            w->on_pushButtonApplyProtocol_clicked();
+            asAfterReadPass(w);
+            child<QComboBox>(w, "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("TSS1"));
+        }) << "on_pushButtonApplyChangesIMU_clicked"
+           << QStringList{"format:00000003::0", "format:80000000:HDR:1", "format:00000000::2", "format:00000000::3",
+                          "flags:0x2:2:", "scan:0"};
         QTest::newRow("Output Protocol, active port 3, serial") << 2 << Edit([](MainWindow *w) {
             w->setActivePrtId(3);
             child<QCheckBox>(w, "checkBoxRoll")->setChecked(true);
@@ -944,7 +991,7 @@ private Q_SLOTS:
         QTest::newRow("all ones: raw data") << 0xFFFFFFFFu << "RawData" << "" << 0x01;
         QTest::newRow("reserved 0xFFFFFFF5: Custom") << 0xFFFFFFF5u << "Custom" << "BinaryData (ETH)" << 0x00;
         QTest::newRow("reserved 0xFFFFFFF0: Custom") << 0xFFFFFFF0u << "Custom" << "BinaryData (ETH)" << 0x00;
-        QTest::newRow("unknown 0x16") << 0x16u << "" << "" << -1;
+        QTest::newRow("unknown 0x14") << 0x14u << "" << "" << -1;
     }
 
     void protocolSelectors()
@@ -969,6 +1016,78 @@ private Q_SLOTS:
         QCOMPARE(selectorIdForDeviceValue(value) < 0, sentBack < 0);
     }
 
+    // A Custom layout (Format bits in place of a protocol value) selects
+    // "Custom" on a port, silently; the Ethernet stream has no such layout.
+    void customLayoutSelectors_data()
+    {
+        QTest::addColumn<uint32_t>("value");
+        QTest::newRow("lowest, 0x16") << 0x16u;
+        QTest::newRow("roll, pitch, heave, Az, counter") << 0xC2300000u;
+        QTest::newRow("highest, 0xFFFFFFEF") << 0xFFFFFFEFu;
+    }
+
+    void customLayoutSelectors()
+    {
+        QFETCH(uint32_t, value);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^Unrecognised protocol id")));
+        auto w = makeWindow();
+        auto *port = child<QComboBox>(w.get(), "comboBoxPrt3Prtc");
+        port->setCurrentText(QStringLiteral("TSS1"));
+        w->configProtocols(value, port);
+        QCOMPARE(port->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(selectorIdForDeviceValue(value), 0);
+
+        auto *eth = child<QComboBox>(w.get(), "comboBoxEthProtocol");
+        eth->setCurrentText(QStringLiteral("TSS1"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Unrecognised protocol id: %1").arg(value, 0, 16)));
+        w->configProtocols(value, eth);
+        QCOMPARE(eth->currentText(), QStringLiteral("TSS1"));
+    }
+
+    // A port on a Custom layout shows "Custom" and its fields; an Apply of
+    // another port's protocol leaves that layout alone: the device gets no
+    // word for it and the worker goes on decoding its stream.
+    void customLayoutPortKeepsItsLayout()
+    {
+        const QByteArray layout = QByteArray::fromHex("c2300000"); // roll, pitch, heave, Az, counter
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setCustomLayout(layout, QStringLiteral("PVX"));
+        sensor.setProtocolWord(0, layout);
+        g_ports = {portItemOf(sensor)};
+        auto w = makeWindow();
+        auto *port0 = child<QComboBox>(w.get(), "comboBoxPrt0Prtc");
+        port0->setCurrentText(QStringLiteral("BinaryData")); // what it showed before
+        w->show();
+        QVERIFY(connectAndRead(w.get(), sensor));
+
+        QCOMPARE(port0->currentText(), QStringLiteral("Custom"));
+        QStringList checked;
+        for (QCheckBox *box : w->findChild<QGroupBox *>(QStringLiteral("groupBoxSelectParameters"))->findChildren<QCheckBox *>())
+            if (box->isChecked())
+                checked << box->objectName();
+        checked.sort();
+        QCOMPARE(checked, (QStringList{"checkBoxAz", "checkBoxCounter", "checkBoxHeave", "checkBoxPitch", "checkBoxRoll"}));
+
+        QList<uint32_t> decodedAs;
+        connect(w->worker(), &Worker::signalDispalyOutputData, w.get(),
+                [&decodedAs](OutputDataType, OutputProtocolType record) { decodedAs << record.value; });
+        sensor.startStream(StandinSensor::Protocol::Custom, 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!decodedAs.isEmpty(), 5000);
+
+        sensor.clearReceived();
+        child<QComboBox>(w.get(), "comboBoxPrt2Prtc")->setCurrentText(QStringLiteral("TSS1"));
+        auto *apply = child<QPushButton>(w.get(), "pushButtonApplyChangesIMU");
+        apply->click();
+        QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 10000);
+        decodedAs.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(decodedAs.size() >= 3, 5000);
+        for (uint32_t value : std::as_const(decodedAs))
+            QCOMPARE(value, 0xC2300000u);
+        QCOMPARE(sensor.receivedLines(), QByteArrayList{"$setprt#0.0.0.3:2"});
+        QCOMPARE(sensor.protocolWord(0).toHex(), QByteArray("c2300000"));
+    }
+
     // Answers for the active port show its fields; other ports only move their selector.
     void activePortFields()
     {
@@ -986,8 +1105,8 @@ private Q_SLOTS:
         QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt0Prtc")->currentText(), QStringLiteral("Custom"));
 
         custom.value = 0xE0F80000;
-        QTest::ignoreMessage(QtWarningMsg, "Unrecognised protocol id: e0f80000");
         w->ProcessProtocolParameters(custom, 1);
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt1Prtc")->currentText(), QStringLiteral("Custom"));
         QStringList checked;
         for (QCheckBox *box : w->findChild<QGroupBox *>(QStringLiteral("groupBoxSelectParameters"))->findChildren<QCheckBox *>())
             if (box->isChecked() && box->isEnabled())

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void setCommands_data();
     void setCommands();
     void dynamicAddressIdlesThenReadsBeforeRest();
+    void applyOutlastsReadPass_data();
+    void applyOutlastsReadPass();
     void headerWithActivePortOutOfRange();
     void idleCountSkipsTicks();
     void haltStillAdvancesPass();
@@ -223,6 +225,67 @@ void TestWorker::dynamicAddressIdlesThenReadsBeforeRest()
     QCOMPARE(lines.first(), QByteArray("$setsip#0.0.0.0"));
     QCOMPARE(lines.mid(1, wire::readPassCommands.size()), wire::readPassCommands);
     QCOMPARE(lines.last(), QByteArray("$setdip#192.168.0.120"));
+}
+
+// A burst sends what was applied, also when a read pass comes between two of
+// its commands; a pass that the silence check asks for waits for the burst.
+void TestWorker::applyOutlastsReadPass_data()
+{
+    QTest::addColumn<bool>("silentBefore"); // more than 100 ticks without a byte
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<QStringList>("expected"); // "pass": the 27 get commands
+    QTest::addColumn<uint>("portZero");        // the worker's protocol value of port 0 afterwards
+
+    QTest::newRow("Custom layout on a silent port")
+        << true << (0x1000 | 0x2) << 2 << QStringLiteral("$ABC;194;48;0;0;0")
+        << QStringList{QStringLiteral("$sethdr#$ABC"), QStringLiteral("$setprt#194.48.0.0:0"), QStringLiteral("pass")}
+        << 0xC2300000u;
+    QTest::newRow("Ethernet protocol behind a dynamic address")
+        << false << (0x40 | 0x400000) << 0
+        << QStringLiteral("115200;115200;115200;4800;1;0.0.0.0;192.168.0.120;8088;8080")
+        << QStringList{QStringLiteral("$setsip#0.0.0.0"), QStringLiteral("pass"), QStringLiteral("$seteth#1,21")}
+        << 0x12u;
+}
+
+void TestWorker::applyOutlastsReadPass()
+{
+    QFETCH(bool, silentBefore);
+    QFETCH(int, mask);
+    QFETCH(int, tab);
+    QFETCH(QString, values);
+    QFETCH(QStringList, expected);
+    QFETCH(uint, portZero);
+
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    sensor.setAnswer("eth", "0,18");
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+    QCOMPARE(worker.protocolRecord(0).value, 0x12u);
+
+    if (silentBefore) {
+        // Ticks by hand, with no events in between: the watchdog counts them all.
+        QTimerEvent tick(0);
+        for (int i = 0; i < 101; ++i)
+            QCoreApplication::sendEvent(&worker, &tick);
+    }
+
+    // What the window sends ahead of the mask.
+    worker.getProtocolFormat(QByteArray::fromHex("c2300000"), QStringLiteral("$ABC"), 0);
+    worker.getEthProtocolFormat(21, 1);
+    worker.getIMUsettingsFlag(mask, tab, values);
+
+    QList<QByteArray> want;
+    for (const QString &line : expected)
+        want += line == QLatin1String("pass") ? wire::readPassCommands : QList<QByteArray>{line.toLatin1()};
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().size() >= want.size() && !worker.readFlag()
+                                 && worker.pendingSetMask() == 0,
+                             15000);
+    QTest::qWait(200); // the last answers, and any stray command
+    QCOMPARE(sensor.receivedLines(), want);
+    QCOMPARE(worker.protocolRecord(0).value, portZero);
 }
 
 void TestWorker::headerWithActivePortOutOfRange()

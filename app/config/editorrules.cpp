@@ -1,6 +1,7 @@
 #include "editorrules.h"
 
 #include "common.h"
+#include "decode.h"
 
 #include <QHash>
 
@@ -36,11 +37,16 @@ int hardwareNumber(const QString &hardwareId)
 
 } // namespace
 
+bool isCustomLayoutValue(uint32_t value)
+{
+    return value > LastPredefinedProtocol && value < 0xFFFFFFF0u;
+}
+
 int selectorIdForDeviceValue(uint32_t value)
 {
     if (value == 0xFFFFFFFFu)
         return HdrRawData;
-    if (value >= 0xFFFFFFF0u)
+    if (value >= 0xFFFFFFF0u || isCustomLayoutValue(value))
         return HdrCustom;
     return prtToHdr().value(value, -1);
 }

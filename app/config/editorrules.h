@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+// Whether a device protocol value is a Custom layout: Format bits in place of
+// a predefined protocol (values 22 to 0xFFFFFFEF).
+bool isCustomLayoutValue(uint32_t value);
+
 // Selector id (HdrFormat) for a device protocol value as the device reports
 // it; -1 when the value names no protocol the program knows. The all-ones word
-// stands for RawData, 0xFFFFFFF0..0xFFFFFFFE for a Custom layout.
+// stands for RawData; a Custom layout and 0xFFFFFFF0..0xFFFFFFFE for Custom.
 int selectorIdForDeviceValue(uint32_t value);
 
 // Device protocol value for a selector id; 0 for Custom and unknown ids.

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPixmap>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -125,13 +126,19 @@ void MainWindow::setActivePrtId(int id)
 
 void MainWindow::protocolHeaderSetText(QString, QString header)
 {
+    // The worker learnt the header from the active port's stream.
+    if (m_activePortValid && m_activePortId < 4)
+        m_portRecord[m_activePortId].header = header;
     ui->lineEditCustomHeader->setText(header);
     ui->label_Protocol->setText(QStringLiteral("HEADER"));
 }
 
 void MainWindow::configProtocols(uint32_t value, QComboBox *combo)
 {
-    const int id = selectorIdForDeviceValue(value);
+    int id = selectorIdForDeviceValue(value);
+    // A Custom layout is serial only; the Ethernet selector's id 0 is another protocol.
+    if (combo == ui->comboBoxEthProtocol && isCustomLayoutValue(value))
+        id = -1;
     if (id < 0) {
         qWarning().noquote() << "Unrecognised protocol id:" << QString::number(value, 16);
         return;
@@ -147,6 +154,20 @@ QByteArray MainWindow::CheckProtocolChanges(QComboBox *combo)
     QByteArray word(4, '\0');
     word[3] = static_cast<char>(deviceValueForSelectorId(combo->currentData().toInt()));
     return word;
+}
+
+QByteArray MainWindow::serialProtocolWord(uint8_t port, QString &header)
+{
+    QComboBox *combo = editor::protocolBoxes(ui)[port];
+    const OutputProtocolType &record = m_portRecord[port];
+    // "Custom" on a port that has a layout is that layout; turning it into
+    // an empty one would stop the worker decoding the port's stream.
+    if (combo->currentData().toInt() == HdrCustom && isCustomLayoutValue(record.value)) {
+        header = record.header;
+        return QByteArray(reinterpret_cast<const char *>(record.Format), 4);
+    }
+    header.clear();
+    return CheckProtocolChanges(combo);
 }
 
 void MainWindow::on_comboBoxPrt0Prtc_currentIndexChanged(int)
@@ -186,11 +207,12 @@ void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t po
     if (port > 3)
         return;
     configProtocols(record.value, editor::protocolBoxes(ui)[port]);
+    // Kept for every port: an Apply must not lose a layout it did not change.
+    m_portRecord[port] = record;
 
     // Only the port the link carries shows its field selection.
     if (!m_activePortValid || m_activePortId != port)
         return;
-    m_portRecord[port] = record;
     std::memcpy(m_currentFormat, record.Format, sizeof m_currentFormat);
 
     on_pushButtonClearAllPrtParameters_clicked();
@@ -235,6 +257,17 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
     const bool portKnown = m_activePortValid && port < 4;
     if (portKnown) {
         Q_EMIT signalSetProtocolFormat(QByteArray(reinterpret_cast<const char *>(format), 4), header, port);
+        // The worker's record of the port now holds this layout.
+        OutputProtocolType &record = m_portRecord[port];
+        std::memcpy(record.Format, format, sizeof record.Format);
+        record.value = qFromBigEndian<uint32_t>(format);
+        record.header = header;
+        // The port now streams a Custom layout: its selector says so, without
+        // counting as a protocol change of the user's.
+        QComboBox *selector = editor::protocolBoxes(ui)[port];
+        const bool changed = prtChanged[port];
+        selector->setCurrentIndex(selector->findData(static_cast<int>(HdrCustom)));
+        prtChanged[port] = changed;
     } else {
         qDebug() << "No active port reported: the field selection is not sent";
     }
@@ -263,9 +296,11 @@ void MainWindow::ApplyProtocolChanges()
 
     if (connectionMode & 2) {
         enableAllButtons(false);
-        const auto boxes = editor::protocolBoxes(ui);
-        for (uint8_t k = 0; k < 4; ++k)
-            Q_EMIT signalSetProtocolFormat(CheckProtocolChanges(boxes[k]), QString(), k);
+        for (uint8_t k = 0; k < 4; ++k) {
+            QString header;
+            const QByteArray word = serialProtocolWord(k, header);
+            Q_EMIT signalSetProtocolFormat(word, header, k);
+        }
         Q_EMIT signalSendIMUsettingsFlag(mask, 2, QString());
     }
     ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")));
