@@ -81,14 +81,10 @@ for t in "${tests[@]}"; do
     rm -f "$dir/$t.tsan.verdict"
 done
 
-# The suppressions must not hide a race in our code: a deliberate one (a
-# worker's queued slot against the test thread) has to be reported.
+# The suppressions must not hide a race in our code: the deliberate ones (a
+# worker's queued slots, one taking a container, against the test thread)
+# have to be reported at their racing accesses, and nothing else.
 probe="$dir/tsanrace.tsan.log"
 "$dir/tests/tsanrace" >"$probe" 2>&1 || true
-if [ "$(ours "$probe")" -eq 0 ]; then
-    echo "tsanrace: the deliberate race was not reported: the suppressions hide our code (see $probe)"
-    status=1
-else
-    echo "tsanrace: the deliberate race is reported"
-fi
+cmake -DLOG="$probe" -P tests/tsanrace.cmake 2>&1 | sed 's/^-- //' || status=1
 exit $status
