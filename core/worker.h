@@ -46,7 +46,8 @@ public:
     // Ethernet link: settings answer and output stream
     QString processUdpCmdDatagrams(QByteArray datagram, bool parse);
     float getParameterValue16(QByteArray data, int index);
-    QString processUdpDatagrams(QByteArray datagram, bool process);
+    // One output datagram from sender; only the sensor's frames are decoded.
+    QString processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender);
 
     // Serial side
     void writeSerialData(const QByteArray &data);

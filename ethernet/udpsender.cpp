@@ -10,11 +10,11 @@
 
 namespace {
 
-// The next pending datagram, whole; the sender is not needed.
-QByteArray readNextDatagram(QUdpSocket *socket)
+// The next pending datagram, whole, and where it came from when sender is given.
+QByteArray readNextDatagram(QUdpSocket *socket, QHostAddress *sender = nullptr)
 {
     QByteArray datagram(qMax<qint64>(socket->pendingDatagramSize(), 0), Qt::Uninitialized);
-    datagram.resize(qMax<qint64>(socket->readDatagram(datagram.data(), datagram.size()), 0));
+    datagram.resize(qMax<qint64>(socket->readDatagram(datagram.data(), datagram.size(), sender), 0));
     return datagram;
 }
 
@@ -255,7 +255,8 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
 
     while (m_udpSocketData->hasPendingDatagrams()) {
         m_udpWatchdog = 0;
-        const QByteArray datagram = readNextDatagram(m_udpSocketData);
+        QHostAddress sender;
+        const QByteArray datagram = readNextDatagram(m_udpSocketData, &sender);
 
         if (udp::isSettingsAnswer(datagram)) {
             m_answerAge = 0;
@@ -269,7 +270,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             // No sample is taken while a read or a command waits for its answer.
             if (m_readFlag || m_setPending)
                 continue;
-            const QByteArray shown = processUdpDatagrams(datagram, true).toUtf8();
+            const QByteArray shown = processUdpDatagrams(datagram, true, sender).toUtf8();
             const QByteArray line = shown + "\r\n";
             if (!m_halt)
                 queueConsoleText(ConsoleBatch::Lines, line);
@@ -280,7 +281,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
     }
 }
 
-QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
+QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender)
 {
     if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
         return {};
@@ -289,7 +290,13 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
     QString text;
     if (m_ethPayloadProtocol <= LastPredefinedProtocol) {
         text = QString::fromLatin1(datagram.toHex());
-        processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), datagram);
+        // Only the connected sensor's frames become samples: another sensor
+        // may stream to the same port, and junk read as floats shows values
+        // far off any scale.
+        const bool fromSensor =
+            !m_sensorAddress.isNull() && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4);
+        if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol); frame && fromSensor)
+            processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
     }
     emitSampleIfAllowed(EthernetRecord);
     return text;

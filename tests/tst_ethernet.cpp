@@ -7,6 +7,7 @@
 // a real interface. Where no namespace can be made they are skipped.
 #include "decode.h"
 #include "ethframes.h"
+#include "frames.h"
 #include "isolatednetwork.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
@@ -203,6 +204,8 @@ private Q_SLOTS:
     void subnetCheck();
     void adapterChoice_data();
     void adapterChoice();
+    void payloadFrames_data();
+    void payloadFrames();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
@@ -215,6 +218,8 @@ private Q_SLOTS:
     void outputStream();
     void outputDatagramSizes_data();
     void outputDatagramSizes();
+    void onlyTheSensorsFramesDecoded_data();
+    void onlyTheSensorsFramesDecoded();
     void watchdogReturnsToScanning();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
@@ -607,6 +612,68 @@ void TestEthernet::adapterChoice()
     QCOMPARE(e ? e->ip().toString() : QString(), chosen);
 }
 
+// Which output datagrams are frames of the payload protocol, and the bytes
+// its decoder then takes.
+void TestEthernet::payloadFrames_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("frame"); // empty: not decoded
+
+    std::array<float, 18> values{};
+    values.fill(1.5f);
+    const QByteArray binary = standin::buildBinaryDataFrame(values); // marker, floats, check byte
+    QByteArray badCheck = binary;
+    badCheck[82] = char(badCheck.at(82) ^ 1);
+    QByteArray noMarker = binary;
+    noMarker[0] = 'X';
+    QByteArray junk(83, Qt::Uninitialized);
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 131 + 7) & 0xFF);
+    QTest::newRow("BinaryData (ETH) with check byte") << 0 << binary << binary;
+    QTest::newRow("BinaryData (ETH) without check byte") << 0 << binary.left(82) << binary.left(82);
+    QTest::newRow("BinaryData (ETH), check byte wrong") << 0 << badCheck << QByteArray();
+    QTest::newRow("BinaryData (ETH) without marker") << 0 << noMarker << QByteArray();
+    QTest::newRow("BinaryData (ETH) one byte short") << 0 << binary.left(81) << QByteArray();
+    QTest::newRow("BinaryData (ETH) one byte over") << 0 << binary + 'x' << QByteArray();
+    QTest::newRow("BinaryData (ETH), junk of a frame's size") << 0 << junk << QByteArray();
+    QTest::newRow("BinaryData (ETH), junk after a marker")
+        << 0 << binary.left(10) + QByteArray(1390, '\xA5') << QByteArray();
+    QTest::newRow("BinaryData: the floats after the marker") << 18 << binary << binary.mid(10);
+    QTest::newRow("BinaryData, check byte wrong") << 18 << badCheck << QByteArray();
+    QTest::newRow("BinaryData without check byte") << 18 << binary.left(82) << QByteArray();
+
+    const QByteArray euler = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
+    QTest::newRow("EulerB") << 9 << euler << euler;
+    QTest::newRow("EulerB with a byte more") << 9 << euler + 'x' << QByteArray();
+    const QByteArray em = standin::buildEmFrame(false, 1.5, -1.5, 0.12, 90.0);
+    QTest::newRow("EM1000") << 13 << em << em;
+    QTest::newRow("EM1000, header of EM3000") << 13 << standin::buildEmFrame(true, 1.5, -1.5, 0.12, 90.0)
+                                              << QByteArray();
+    QTest::newRow("EM1000 with a byte more") << 13 << em + 'x' << QByteArray();
+    const QByteArray fansweep = standin::buildFansweepFrame(1.5, -1.5, 0.12);
+    QByteArray fansweepNoEnd = fansweep;
+    fansweepNoEnd[8] = 0x11;
+    QTest::newRow("Fansweep") << 21 << fansweep << fansweep;
+    QTest::newRow("Fansweep without end mark") << 21 << fansweepNoEnd << QByteArray();
+
+    const QByteArray tss = standin::buildTssLine(false, 0, -12, -0.12, -1.5, 0.25);
+    QTest::newRow("TSS1 line") << 3 << tss << tss;
+    QTest::newRow("TSS1 line with binary bytes") << 3 << tss + QByteArray("\x00\x90", 2) << QByteArray();
+    QTest::newRow("TOG, junk") << 6 << junk << QByteArray();
+    QTest::newRow("2 names no protocol") << 2 << binary << QByteArray();
+    QTest::newRow("22 names no protocol") << 22 << binary << QByteArray();
+}
+
+void TestEthernet::payloadFrames()
+{
+    QFETCH(int, payload);
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, frame);
+    const std::optional<QByteArray> taken = udp::payloadFrame(datagram, uint16_t(payload));
+    QCOMPARE(taken.value_or(QByteArray()), frame);
+}
+
 void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
 {
     w.EthernetConnectTriggered(true, Loopback, Loopback);
@@ -795,6 +862,7 @@ void TestEthernet::outputStream_data()
 {
     QTest::addColumn<int>("payload");
     QTest::newRow("BinaryData (ETH)") << 0;
+    QTest::newRow("BinaryData, the serial frame") << 18;
     QTest::newRow("EulerB") << 9;
     QTest::newRow("Fansweep, 9-byte datagrams") << 21;
     QTest::newRow("no Ethernet protocol") << 22;
@@ -866,7 +934,9 @@ void TestEthernet::outputStream()
         for (int n = previous + 1; n < streamed.size() && found < 0; ++n) {
             OutputDataType want;
             uint8_t flags[4] = {};
-            QVERIFY(decodeFrame(uint8_t(payload), streamed.at(n), payload == 9, want, flags));
+            // A BinaryData frame's floats follow its marker.
+            const QByteArray frame = payload == ProtoBinaryData ? streamed.at(n).mid(10) : streamed.at(n);
+            QVERIFY(decodeFrame(uint8_t(payload), frame, payload == 9, want, flags));
             if (want.data == sample.data) {
                 found = n;
                 QCOMPARE(QByteArray(reinterpret_cast<const char *>(record.dataFlg), 4),
@@ -908,6 +978,75 @@ void TestEthernet::outputDatagramSizes()
     QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), shown.size(), 5000);
     QTest::qWait(100);
     QCOMPARE(rec.startingWith("console2:"), shown);
+}
+
+// Junk on the data port, and frames from another sensor streaming to the
+// same port, reach the console and the data log but never the sample.
+void TestEthernet::onlyTheSensorsFramesDecoded_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("decoded");
+
+    std::array<float, 18> values{};
+    values.fill(1.5f);
+    const QByteArray frame = standin::buildBinaryDataFrame(values);
+    QByteArray junk(1400, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : junk) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QByteArray badCheck = frame;
+    badCheck[82] = char(badCheck.at(82) ^ 0x40);
+    QTest::newRow("a frame from the sensor") << "127.0.0.1" << frame << true;
+    QTest::newRow("a frame from another address") << "127.0.0.2" << frame << false;
+    QTest::newRow("1400 bytes of junk from the sensor") << "127.0.0.1" << junk << false;
+    QTest::newRow("82 bytes of junk from the sensor") << "127.0.0.1" << junk.left(82) << false;
+    QTest::newRow("a frame with a wrong check byte") << "127.0.0.1" << badCheck << false;
+    QTest::newRow("a frame and junk behind it") << "127.0.0.1" << frame + junk.left(100) << false;
+}
+
+void TestEthernet::onlyTheSensorsFramesDecoded()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QString, from);
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, decoded);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QCOMPARE(w.ethPayloadProtocol(), uint16_t(0));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    const OutputDataType before = w.currentSample();
+
+    QUdpSocket source;
+    QVERIFY(source.bind(QHostAddress(from), 0));
+    rec.events.clear();
+    QCOMPARE(source.writeDatagram(datagram, Loopback, w.localDataPort()), qint64(datagram.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    w.startDataLogging(false, QString());
+
+    // Shown and logged as ever, whatever it is.
+    QCOMPARE(rec.startingWith("console2:"), QStringList("console2:" + QString::fromLatin1(datagram.toHex()) + "\r\n"));
+    QFile log(logName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), datagram.toHex() + "\r\n");
+
+    const OutputDataType sample = shown.last().at(0).value<OutputDataType>();
+    if (decoded) {
+        QCOMPARE(sample[OutputDataType::Roll], QStringLiteral("+01.50"));
+        QCOMPARE(sample[OutputDataType::AccZ], QStringLiteral("+1.5000"));
+    } else {
+        QCOMPARE(sample.data, before.data);
+        QCOMPARE(w.currentSample().data, before.data);
+    }
 }
 
 void TestEthernet::watchdogReturnsToScanning()
