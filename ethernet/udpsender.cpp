@@ -58,9 +58,11 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
         Q_EMIT enableAllButtons(true);
     }
 
-    if (a.devicePort != m_devicePort)
+    // Port 0 is none to send to or stream to: rebinding to it would take a
+    // port of the system's choice, which the next answer undoes again.
+    if (a.devicePort != m_devicePort && a.devicePort != 0)
         m_devicePort = a.devicePort;
-    if (a.destinationPort != m_localDataPort) {
+    if (a.destinationPort != m_localDataPort && a.destinationPort != 0) {
         m_localDataPort = a.destinationPort;
         m_rebindRequest = true;
     }

@@ -199,6 +199,8 @@ private Q_SLOTS:
     void offsets_data();
     void offsets();
     void answerIntoWorker();
+    void answerWithPortZero_data();
+    void answerWithPortZero();
     void signatureWhilePending();
     void subnetCheck_data();
     void subnetCheck();
@@ -514,6 +516,36 @@ void TestEthernet::answerIntoWorker()
     QCOMPARE(w.factorySettings().appv, QStringLiteral("2.4.1"));
     QCOMPARE(w.factorySettings().fwv, QString());
     QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("5--Rondix-4711"));
+}
+
+// Port 0 is no port a sensor can listen on or stream to: an answer naming
+// it moves nothing, or every answer would rebind the data socket and re-read.
+void TestEthernet::answerWithPortZero_data()
+{
+    QTest::addColumn<int>("devicePort");
+    QTest::addColumn<int>("destinationPort");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("both ports 0") << 0 << 0 << "127.0.0.1 @ 8088 -> 8080";
+    QTest::newRow("destination port 0") << 8089 << 0 << "127.0.0.1 @ 8089 -> 8080";
+    QTest::newRow("device port 0") << 0 << 8081 << "127.0.0.1 @ 8088 -> 8081";
+}
+
+void TestEthernet::answerWithPortZero()
+{
+    QFETCH(int, devicePort);
+    QFETCH(int, destinationPort);
+    QFETCH(QString, summary);
+    Worker w;
+    EthRecorder rec(&w);
+    standin::EthSettings s;
+    s.devicePort = quint16(devicePort);
+    s.destinationPort = quint16(destinationPort);
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s), true), summary);
+    // The edits show the ports in use, which a later Apply sends back.
+    QCOMPARE(rec.events.mid(0, 2), QStringList({QStringLiteral("imuPort:%1").arg(w.devicePort()),
+                                                QStringLiteral("localPort:%1").arg(w.localDataPort())}));
+    QVERIFY(w.devicePort() != 0);
+    QVERIFY(w.localDataPort() != 0);
 }
 
 void TestEthernet::signatureWhilePending()
