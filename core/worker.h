@@ -297,6 +297,8 @@ private:
     bool m_rebindRequest = false;
     bool m_scanning = true;
     int m_scanCounter = 10;
+    // Scanning ticks without an answer, up to the one that says no sensor was found.
+    int m_scanTicks = 0;
     bool m_udpBound = false;
     bool m_setPending = false;
     int m_resendCount = 0;

@@ -222,6 +222,7 @@ private Q_SLOTS:
     void outputDatagramSizes();
     void onlyTheSensorsFramesDecoded_data();
     void onlyTheSensorsFramesDecoded();
+    void noSensorFound();
     void watchdogReturnsToScanning();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
@@ -1079,6 +1080,43 @@ void TestEthernet::onlyTheSensorsFramesDecoded()
         QCOMPARE(sample.data, before.data);
         QCOMPARE(w.currentSample().data, before.data);
     }
+}
+
+// With no sensor on the network the scan goes on, and after about 10 s the
+// status says so, with one line in the event log; an answer then ends it.
+void TestEthernet::noSensorFound()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    Worker w;
+    EthRecorder rec(&w);
+    QElapsedTimer clock;
+    clock.start();
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QVERIFY(w.isUdpBound());
+
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:No sensor found"), 30000);
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    // Scanning said so until then, every tick.
+    const int found = rec.events.indexOf("eth:No sensor found");
+    QCOMPARE(rec.events.mid(0, found).count("eth:Scaning For IMU"), 199);
+    QCOMPARE(rec.startingWith("log:"), QStringList("log:msg Error : Worker : UDP scan : No sensor found at 127.0.0.1:8088"));
+
+    // It stays the status while the scan goes on; the log has one line only.
+    const int rounds = rec.count("buttons:0");
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count("buttons:0") >= rounds + 2, 5000);
+    QVERIFY(w.isScanning());
+    QCOMPARE(rec.countStartingWith("log:"), 1);
+    for (const QString &e : rec.events.mid(found)) {
+        if (e.startsWith(QLatin1String("eth:")))
+            QVERIFY2(e == QLatin1String("eth:No sensor found") || e == QLatin1String("eth:Reset Conecction"),
+                     qPrintable(e));
+    }
+
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
 }
 
 void TestEthernet::watchdogReturnsToScanning()
