@@ -125,7 +125,8 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
 
     m_answerAge = 0;
-    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.trimmed());
+    // The trailer is binary (a set command's signature): hex keeps the log's lines whole.
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.toHex());
 
     return m_sensorAddress.toString() + QStringLiteral(" @ ") + QString::number(m_devicePort) + QStringLiteral(" -> ")
            + QString::number(m_localDataPort);
@@ -170,7 +171,7 @@ void Worker::sendSetCmdDatagram(QByteArray datagram)
 
     if (!usableSensor(m_scanning, m_sensorAddress)) {
         Q_EMIT enableAllButtons(false);
-        Q_EMIT signalErrorLoggerWrite(error + datagram);
+        Q_EMIT signalErrorLoggerWrite(error + datagram.toHex());
         return;
     }
     if (!m_udpBound)
@@ -189,8 +190,9 @@ void Worker::sendSetCmdDatagram(QByteArray datagram)
             m_sensorAddress = next;
     }
     msgNr = udp::nextMsgNr(msgNr);
-    // A datagram the socket refused was not sent: the log says so.
-    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent);
+    // A datagram the socket refused was not sent: the log says so. The
+    // settings are binary (zeros, a 0A splits a line): the text log gets hex.
+    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent.toHex());
 }
 
 void Worker::sendGetCmdDatagram(QByteArray datagram)

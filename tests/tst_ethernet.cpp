@@ -484,7 +484,7 @@ void TestEthernet::answerIntoWorker()
         "freq:50",
         "offset:3,-2",
         "identity:VIV5AB12EF17XYZ|312401154711|24-01-Rondix-4711|Jan 15 2024 10:20:30|2.4.1",
-        "log:msg Info : Worker : processUdpCmdDatagrams : sig",
+        "log:msg Info : Worker : processUdpCmdDatagrams : 20736967200d0a",
     };
     QCOMPARE(rec.events, expected);
 
@@ -563,7 +563,7 @@ void TestEthernet::signatureWhilePending()
     // No sensor known: refused (nothing is written) but waiting for its answer.
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
     QCOMPARE(rec.events, QStringList({"buttons:0", "log:msg Error : Worker : UDP sendSetCmdDatagram : "
-                                                       + QString::fromLatin1(datagram)}));
+                                                       + QString::fromLatin1(datagram.toHex())}));
     QVERIFY(w.isSetPending());
     QCOMPARE(w.idleCount(), 12u);
 
@@ -780,7 +780,9 @@ void TestEthernet::setCommandAnswered()
     QCOMPARE(sets.size(), 1);
     QCOMPARE(sets.first().left(76), datagram);
     QCOMPARE(sets.first().size(), 78);
-    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendSetCmdDatagram : " + QString::fromLatin1(sets.first())));
+    // The datagram's binary bytes (zeros, a 0A) would break the text log's lines: it goes there in hex.
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendSetCmdDatagram : "
+                                + QString::fromLatin1(sets.first().toHex())));
     const int done = rec.events.indexOf("readDone");
     QVERIFY(done >= 0);
     QCOMPARE(rec.events.at(done + 1), QStringLiteral("buttons:1"));
@@ -888,7 +890,7 @@ void TestEthernet::failedWriteIsLoggedAsError()
     const QByteArray huge(70000, 'x');
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), huge, 0);
     QCOMPARE(rec.countStartingWith("log:msg Info : Worker : UDP sendSetCmdDatagram"), 0);
-    QCOMPARE(rec.countStartingWith("log:msg Error : Worker : UDP sendSetCmdDatagram : xxxx"), 1);
+    QCOMPARE(rec.countStartingWith("log:msg Error : Worker : UDP sendSetCmdDatagram : 78787878"), 1);
 }
 
 void TestEthernet::outputStream_data()
