@@ -524,6 +524,17 @@ bool isFramedProtocol(uint32_t value)
     return !headerOf(value).isEmpty();
 }
 
+bool isWholeFrame(const QByteArray &bytes, uint32_t value)
+{
+    if (!isFramedProtocol(value) || bytes.size() != frameSizeOf(value) || !bytes.startsWith(headerOf(value)))
+        return false;
+    if (value == ProtoBinaryData)
+        return verifyNEMAChecksum(bytes.mid(BinaryDataMarkerSize), 0);
+    if (value == ProtoFansweep)
+        return bytes.endsWith(kFansweepMark);
+    return true;
+}
+
 bool isTextProtocol(uint32_t value)
 {
     switch (value) {

@@ -53,6 +53,11 @@ LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader = Q
 // True for the values whose frames the binary framing knows how to find.
 bool isFramedProtocol(uint32_t value);
 
+// True when bytes are one whole frame of value as the framing cuts it: the
+// header in front, the frame's size (10 bytes for EM), the Fansweep end mark,
+// and the BinaryData check byte.
+bool isWholeFrame(const QByteArray &bytes, uint32_t value);
+
 // True for the values whose samples arrive as text lines (Custom layouts
 // included). Lines of any other value carry no sample on the serial link.
 bool isTextProtocol(uint32_t value);

@@ -46,7 +46,8 @@ public:
     // Ethernet link: settings answer and output stream
     QString processUdpCmdDatagrams(QByteArray datagram, bool parse);
     float getParameterValue16(QByteArray data, int index);
-    QString processUdpDatagrams(QByteArray datagram, bool process);
+    // One output datagram from sender; only the sensor's frames are decoded.
+    QString processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender);
 
     // Serial side
     void writeSerialData(const QByteArray &data);
@@ -303,6 +304,8 @@ private:
     bool m_rebindRequest = false;
     bool m_scanning = true;
     int m_scanCounter = 10;
+    // Scanning ticks without an answer, up to the one that says no sensor was found.
+    int m_scanTicks = 0;
     bool m_udpBound = false;
     bool m_setPending = false;
     int m_resendCount = 0;

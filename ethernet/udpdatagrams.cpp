@@ -1,9 +1,12 @@
 #include "udpdatagrams.h"
 
+#include "decode.h"
 #include "framing.h"
 #include "protocolvalue.h"
 
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace udp {
 
@@ -120,6 +123,31 @@ bool isOutputDatagram(const QByteArray &datagram, uint16_t payloadProtocol)
 {
     return datagram.size() > 9
            || (datagram.size() == framing::FansweepFrameSize && payloadProtocol == ProtoFansweep);
+}
+
+std::optional<QByteArray> payloadFrame(const QByteArray &datagram, uint16_t payloadProtocol)
+{
+    switch (payloadProtocol) {
+    case ProtoBinaryDataEth:
+        if (datagram.size() == BinaryMarkerSize + BinarySampleBytes && datagram.startsWith(framing::binaryDataMarker()))
+            return datagram;
+        if (framing::isWholeFrame(datagram, ProtoBinaryData))
+            return datagram;
+        return std::nullopt;
+    case ProtoBinaryData:
+        if (framing::isWholeFrame(datagram, ProtoBinaryData))
+            return datagram.mid(framing::BinaryDataMarkerSize);
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (!isKnownProtocol(payloadProtocol))
+        return std::nullopt;
+    if (framing::isFramedProtocol(payloadProtocol))
+        return framing::isWholeFrame(datagram, payloadProtocol) ? std::optional(datagram) : std::nullopt;
+    if (std::any_of(datagram.cbegin(), datagram.cend(), framing::isBinaryByte))
+        return std::nullopt;
+    return datagram;
 }
 
 QString headerText(const QByteArray &field)

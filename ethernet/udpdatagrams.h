@@ -60,6 +60,15 @@ bool isSettingsAnswer(const QByteArray &datagram);
 // one Fansweep frame while that is the Ethernet payload protocol.
 bool isOutputDatagram(const QByteArray &datagram, uint16_t payloadProtocol);
 
+// What the decoder of the payload protocol takes from an output datagram, or
+// nothing when the datagram is no frame of that protocol (junk, or a frame of
+// another one): for BinaryData (ETH) the marker and the floats, with or
+// without the check byte, which must then match; for BinaryData the serial
+// frame, of which the floats after the marker are taken; for the other binary
+// protocols one whole frame; for the text protocols a line without binary
+// bytes. Values that name no protocol give nothing.
+std::optional<QByteArray> payloadFrame(const QByteArray &datagram, uint16_t payloadProtocol);
+
 // The header field of an answer as text: the bytes before the first zero
 // byte (the field is padded with zeros).
 QString headerText(const QByteArray &field);

@@ -18,6 +18,8 @@ void abortAndWait(QUdpSocket *socket, int ms)
 }
 
 constexpr int DisconnectWaitMs = 30000;
+// About 10 s of 50 ms ticks: a sensor on the network answers the first rounds.
+constexpr int NoSensorScanTicks = 200;
 
 } // namespace
 
@@ -30,6 +32,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
+        m_scanTicks = 0;
         m_bindAddress = local;
         m_discoveryTarget = broadcast;
         bindUdpSocketScan(m_localScanPort);
@@ -162,7 +165,18 @@ void Worker::scanImuTask()
         if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
             m_udpSocketData->abort();
         Q_EMIT signalReadUserSettingsDone();
-        Q_EMIT showEthernetStatusMessage(QStringLiteral("Scaning For IMU"));
+        // The scan goes on; after a while without an answer the user is told, once.
+        if (m_scanTicks <= NoSensorScanTicks)
+            ++m_scanTicks;
+        if (m_scanTicks < NoSensorScanTicks) {
+            Q_EMIT showEthernetStatusMessage(QStringLiteral("Scaning For IMU"));
+        } else {
+            Q_EMIT showEthernetStatusMessage(tr("No sensor found"));
+            if (m_scanTicks == NoSensorScanTicks)
+                Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP scan : No sensor found at "
+                                              + m_discoveryTarget.toString().toUtf8() + ':'
+                                              + QByteArray::number(m_deviceScanPort));
+        }
         if (++m_scanCounter > 9) {
             Q_EMIT enableAllButtons(false);
             m_scanCounter = 0;
@@ -179,6 +193,7 @@ void Worker::scanImuTask()
         return;
     }
 
+    m_scanTicks = 0;
     if (!m_setPending)
         return;
     m_answerAge = 0;

@@ -10,11 +10,11 @@
 
 namespace {
 
-// The next pending datagram, whole; the sender is not needed.
-QByteArray readNextDatagram(QUdpSocket *socket)
+// The next pending datagram, whole, and where it came from when sender is given.
+QByteArray readNextDatagram(QUdpSocket *socket, QHostAddress *sender = nullptr)
 {
     QByteArray datagram(qMax<qint64>(socket->pendingDatagramSize(), 0), Qt::Uninitialized);
-    datagram.resize(qMax<qint64>(socket->readDatagram(datagram.data(), datagram.size()), 0));
+    datagram.resize(qMax<qint64>(socket->readDatagram(datagram.data(), datagram.size(), sender), 0));
     return datagram;
 }
 
@@ -58,9 +58,11 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
         Q_EMIT enableAllButtons(true);
     }
 
-    if (a.devicePort != m_devicePort)
+    // Port 0 is none to send to or stream to: rebinding to it would take a
+    // port of the system's choice, which the next answer undoes again.
+    if (a.devicePort != m_devicePort && a.devicePort != 0)
         m_devicePort = a.devicePort;
-    if (a.destinationPort != m_localDataPort) {
+    if (a.destinationPort != m_localDataPort && a.destinationPort != 0) {
         m_localDataPort = a.destinationPort;
         m_rebindRequest = true;
     }
@@ -123,7 +125,8 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
 
     m_answerAge = 0;
-    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.trimmed());
+    // The trailer is binary (a set command's signature): hex keeps the log's lines whole.
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.toHex());
 
     return m_sensorAddress.toString() + QStringLiteral(" @ ") + QString::number(m_devicePort) + QStringLiteral(" -> ")
            + QString::number(m_localDataPort);
@@ -168,7 +171,7 @@ void Worker::sendSetCmdDatagram(QByteArray datagram)
 
     if (!usableSensor(m_scanning, m_sensorAddress)) {
         Q_EMIT enableAllButtons(false);
-        Q_EMIT signalErrorLoggerWrite(error + datagram);
+        Q_EMIT signalErrorLoggerWrite(error + datagram.toHex());
         return;
     }
     if (!m_udpBound)
@@ -187,8 +190,9 @@ void Worker::sendSetCmdDatagram(QByteArray datagram)
             m_sensorAddress = next;
     }
     msgNr = udp::nextMsgNr(msgNr);
-    // A datagram the socket refused was not sent: the log says so.
-    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent);
+    // A datagram the socket refused was not sent: the log says so. The
+    // settings are binary (zeros, a 0A splits a line): the text log gets hex.
+    Q_EMIT signalErrorLoggerWrite((written < 0 ? error : info) + sent.toHex());
 }
 
 void Worker::sendGetCmdDatagram(QByteArray datagram)
@@ -255,7 +259,8 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
 
     while (m_udpSocketData->hasPendingDatagrams()) {
         m_udpWatchdog = 0;
-        const QByteArray datagram = readNextDatagram(m_udpSocketData);
+        QHostAddress sender;
+        const QByteArray datagram = readNextDatagram(m_udpSocketData, &sender);
 
         if (udp::isSettingsAnswer(datagram)) {
             m_answerAge = 0;
@@ -269,7 +274,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             // No sample is taken while a read or a command waits for its answer.
             if (m_readFlag || m_setPending)
                 continue;
-            const QByteArray shown = processUdpDatagrams(datagram, true).toUtf8();
+            const QByteArray shown = processUdpDatagrams(datagram, true, sender).toUtf8();
             const QByteArray line = shown + "\r\n";
             if (!m_halt)
                 queueConsoleText(ConsoleBatch::Lines, line);
@@ -280,7 +285,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
     }
 }
 
-QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
+QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender)
 {
     if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
         return {};
@@ -289,7 +294,13 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process)
     QString text;
     if (m_ethPayloadProtocol <= LastPredefinedProtocol) {
         text = QString::fromLatin1(datagram.toHex());
-        processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), datagram);
+        // Only the connected sensor's frames become samples: another sensor
+        // may stream to the same port, and junk read as floats shows values
+        // far off any scale.
+        const bool fromSensor =
+            !m_sensorAddress.isNull() && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4);
+        if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol); frame && fromSensor)
+            processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
     }
     emitSampleIfAllowed(EthernetRecord);
     return text;

@@ -5,7 +5,8 @@
 // Input: byte 0 picks the payload protocol, which a settings answer gives the
 // link; byte 1 bit 0 builds the datagram with the stand-in's builders from
 // the values that follow (and checks their texts), otherwise the rest is the
-// datagram as it is and must decode as the decoders decode it.
+// datagram as it is: from another address it must decode to nothing, from
+// the sensor as the decoders decode the frame it holds, if any.
 #include "ethframes.h"
 #include "fuzzapp.h"
 #include "fuzzinput.h"
@@ -56,17 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (data[1] & 1u) {
         // Payload 0 is the marker and the floats, as a serial BinaryData frame
         // is; the serial protocols send their frame or line.
-        const std::optional<standin::Protocol> p =
-            payload == 0 ? std::optional<standin::Protocol>(standin::Protocol::BinaryData)
-            : payload == ProtoBinaryData ? std::nullopt
-                                         : standin::protocolForValue(payload);
+        const std::optional<standin::Protocol> p = payload == 0
+                                                       ? std::optional<standin::Protocol>(standin::Protocol::BinaryData)
+                                                       : standin::protocolForValue(payload);
         if (!p || *p == standin::Protocol::Custom)
             return 0;
         FuzzInput in(data + 2, size - 2);
         const std::optional<roundtrip::Sent> sent = roundtrip::build(*p, in.sample(), in.byte());
         if (!sent || !udp::isOutputDatagram(sent->bytes, payload))
             return 0;
-        requireNoFault(w.processUdpDatagrams(sent->bytes, true) == QString::fromLatin1(sent->bytes.toHex())
+        requireNoFault(w.processUdpDatagrams(sent->bytes, true, w.sensorAddress()) == QString::fromLatin1(sent->bytes.toHex())
                            ? QString()
                            : QStringLiteral("console text is not the datagram's hex"));
         const OutputDataType &shown = w.currentSample();
@@ -80,16 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // An exact-size copy: a read past the datagram is a read past the buffer.
     const QByteArray datagram(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
     OutputDataType expected = w.currentSample();
-    const bool decoded = udp::isOutputDatagram(datagram, payload) && payload <= LastPredefinedProtocol;
-    if (decoded) {
+    const bool shown = udp::isOutputDatagram(datagram, payload) && payload <= LastPredefinedProtocol;
+    const QString hex = shown ? QString::fromLatin1(datagram.toHex()) : QString();
+    // Another sensor's datagram is shown, never decoded.
+    static const QHostAddress other(QStringLiteral("127.0.0.3"));
+    require(w.processUdpDatagrams(datagram, true, other) == hex);
+    require(w.currentSample().data == expected.data);
+
+    const std::optional<QByteArray> frame = shown ? udp::payloadFrame(datagram, payload) : std::nullopt;
+    if (frame) {
         uint8_t flags[4];
-        decodeFrame(uint8_t(payload), datagram, payload == ProtoEulerB, expected, flags);
+        decodeFrame(uint8_t(payload), *frame, payload == ProtoEulerB, expected, flags);
     }
-    const QString text = w.processUdpDatagrams(datagram, true);
-    require(text == (decoded ? QString::fromLatin1(datagram.toHex()) : QString()));
+    require(w.processUdpDatagrams(datagram, true, w.sensorAddress()) == hex);
     require(w.currentSample().data == expected.data);
     // Not processed: nothing at all.
-    require(w.processUdpDatagrams(datagram, false).isEmpty());
+    require(w.processUdpDatagrams(datagram, false, w.sensorAddress()).isEmpty());
     require(w.currentSample().data == expected.data);
     return 0;
 }

@@ -305,6 +305,26 @@ private Q_SLOTS:
         QCOMPARE(offsetToDatagram(degrees), wire);
     }
 
+    // What a port edit sends: never port 0, nor a text that is no port.
+    void portFieldValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("a port") << "8081" << 8081;
+        QTest::newRow("the highest port") << "65535" << 65535;
+        QTest::newRow("0: the port last accepted") << "0" << 8088;
+        QTest::newRow("00000: the port last accepted") << "00000" << 8088;
+        QTest::newRow("above 65535: the port last accepted") << "70000" << 8088;
+        QTest::newRow("empty: the port last accepted") << "" << 8088;
+    }
+
+    void portFieldValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, sent);
+        QCOMPARE(portField(text, 8088), uint16_t(sent));
+    }
+
     // The window's Apply on an Ethernet link: what it reads from the widgets,
     // what it keeps per port, and what it writes into the device mirror.
     void datagramFromWidgets()
@@ -818,19 +838,24 @@ private Q_SLOTS:
         QVERIFY(rec.events.at(0).endsWith(QStringLiteral(";255.255.10.255;8088;8080")));
     }
 
-    // A port above 65535 typed in and finished by the keyboard or by leaving
-    // the edit: refused with a box, and nothing sends a port nobody entered.
+    // A port above 65535, or port 0 (no sensor listens or streams there),
+    // typed in and finished by the keyboard or by leaving the edit: refused
+    // with a box, and nothing sends a port nobody entered.
     void portAboveRangeIsRefused_data()
     {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("finish");
-        for (const char *edit : {"lineEditIMUUdpPort", "lineEditLocalUdpPort"})
-            for (const char *finish : {"Return", "Tab", "click on Apply"})
-                QTest::addRow("%s, %s", edit, finish) << QString::fromLatin1(edit) << QString::fromLatin1(finish);
+        for (const char *typed : {"70000", "0"})
+            for (const char *edit : {"lineEditIMUUdpPort", "lineEditLocalUdpPort"})
+                for (const char *finish : {"Return", "Tab", "click on Apply"})
+                    QTest::addRow("%s, %s, %s", typed, edit, finish)
+                        << QString::fromLatin1(typed) << QString::fromLatin1(edit) << QString::fromLatin1(finish);
     }
 
     void portAboveRangeIsRefused()
     {
+        QFETCH(QString, typed);
         QFETCH(QString, edit);
         QFETCH(QString, finish);
         Recorder rec;
@@ -841,7 +866,7 @@ private Q_SLOTS:
 
         auto *port = child<QLineEdit>(w.get(), qPrintable(edit));
         QString title, text;
-        QVERIFY(typeFinishAndApply(w.get(), port, QStringLiteral("70000"), finish, title, text));
+        QVERIFY(typeFinishAndApply(w.get(), port, typed, finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong Port Number!"));
         QCOMPARE(title, QStringLiteral("Error"));
         QCOMPARE(port->text(), QString());

@@ -7,6 +7,7 @@
 // a real interface. Where no namespace can be made they are skipped.
 #include "decode.h"
 #include "ethframes.h"
+#include "frames.h"
 #include "isolatednetwork.h"
 #include "netadapter.h"
 #include "standinudp.h"
@@ -185,11 +186,15 @@ private Q_SLOTS:
     void offsets_data();
     void offsets();
     void answerIntoWorker();
+    void answerWithPortZero_data();
+    void answerWithPortZero();
     void signatureWhilePending();
     void subnetCheck_data();
     void subnetCheck();
     void adapterChoice_data();
     void adapterChoice();
+    void payloadFrames_data();
+    void payloadFrames();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
@@ -202,6 +207,9 @@ private Q_SLOTS:
     void outputStream();
     void outputDatagramSizes_data();
     void outputDatagramSizes();
+    void onlyTheSensorsFramesDecoded_data();
+    void onlyTheSensorsFramesDecoded();
+    void noSensorFound();
     void watchdogReturnsToScanning();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
@@ -464,7 +472,7 @@ void TestEthernet::answerIntoWorker()
         "freq:50",
         "offset:3,-2",
         "identity:VIV5AB12EF17XYZ|312401154711|24-01-Rondix-4711|Jan 15 2024 10:20:30|2.4.1",
-        "log:msg Info : Worker : processUdpCmdDatagrams : sig",
+        "log:msg Info : Worker : processUdpCmdDatagrams : 20736967200d0a",
     };
     QCOMPARE(rec.events, expected);
 
@@ -499,6 +507,36 @@ void TestEthernet::answerIntoWorker()
     QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("5--Rondix-4711"));
 }
 
+// Port 0 is no port a sensor can listen on or stream to: an answer naming
+// it moves nothing, or every answer would rebind the data socket and re-read.
+void TestEthernet::answerWithPortZero_data()
+{
+    QTest::addColumn<int>("devicePort");
+    QTest::addColumn<int>("destinationPort");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("both ports 0") << 0 << 0 << "127.0.0.1 @ 8088 -> 8080";
+    QTest::newRow("destination port 0") << 8089 << 0 << "127.0.0.1 @ 8089 -> 8080";
+    QTest::newRow("device port 0") << 0 << 8081 << "127.0.0.1 @ 8088 -> 8081";
+}
+
+void TestEthernet::answerWithPortZero()
+{
+    QFETCH(int, devicePort);
+    QFETCH(int, destinationPort);
+    QFETCH(QString, summary);
+    Worker w;
+    EthRecorder rec(&w);
+    standin::EthSettings s;
+    s.devicePort = quint16(devicePort);
+    s.destinationPort = quint16(destinationPort);
+    QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s), true), summary);
+    // The edits show the ports in use, which a later Apply sends back.
+    QCOMPARE(rec.events.mid(0, 2), QStringList({QStringLiteral("imuPort:%1").arg(w.devicePort()),
+                                                QStringLiteral("localPort:%1").arg(w.localDataPort())}));
+    QVERIFY(w.devicePort() != 0);
+    QVERIFY(w.localDataPort() != 0);
+}
+
 void TestEthernet::signatureWhilePending()
 {
     Worker w;
@@ -513,7 +551,7 @@ void TestEthernet::signatureWhilePending()
     // No sensor known: refused (nothing is written) but waiting for its answer.
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
     QCOMPARE(rec.events, QStringList({"buttons:0", "log:msg Error : Worker : UDP sendSetCmdDatagram : "
-                                                       + QString::fromLatin1(datagram)}));
+                                                       + QString::fromLatin1(datagram.toHex())}));
     QVERIFY(w.isSetPending());
     QCOMPARE(w.idleCount(), 12u);
 
@@ -595,6 +633,68 @@ void TestEthernet::adapterChoice()
     QCOMPARE(e ? e->ip().toString() : QString(), chosen);
 }
 
+// Which output datagrams are frames of the payload protocol, and the bytes
+// its decoder then takes.
+void TestEthernet::payloadFrames_data()
+{
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("frame"); // empty: not decoded
+
+    std::array<float, 18> values{};
+    values.fill(1.5f);
+    const QByteArray binary = standin::buildBinaryDataFrame(values); // marker, floats, check byte
+    QByteArray badCheck = binary;
+    badCheck[82] = char(badCheck.at(82) ^ 1);
+    QByteArray noMarker = binary;
+    noMarker[0] = 'X';
+    QByteArray junk(83, Qt::Uninitialized);
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 131 + 7) & 0xFF);
+    QTest::newRow("BinaryData (ETH) with check byte") << 0 << binary << binary;
+    QTest::newRow("BinaryData (ETH) without check byte") << 0 << binary.left(82) << binary.left(82);
+    QTest::newRow("BinaryData (ETH), check byte wrong") << 0 << badCheck << QByteArray();
+    QTest::newRow("BinaryData (ETH) without marker") << 0 << noMarker << QByteArray();
+    QTest::newRow("BinaryData (ETH) one byte short") << 0 << binary.left(81) << QByteArray();
+    QTest::newRow("BinaryData (ETH) one byte over") << 0 << binary + 'x' << QByteArray();
+    QTest::newRow("BinaryData (ETH), junk of a frame's size") << 0 << junk << QByteArray();
+    QTest::newRow("BinaryData (ETH), junk after a marker")
+        << 0 << binary.left(10) + QByteArray(1390, '\xA5') << QByteArray();
+    QTest::newRow("BinaryData: the floats after the marker") << 18 << binary << binary.mid(10);
+    QTest::newRow("BinaryData, check byte wrong") << 18 << badCheck << QByteArray();
+    QTest::newRow("BinaryData without check byte") << 18 << binary.left(82) << QByteArray();
+
+    const QByteArray euler = standin::buildEulerFrame(true, 1.5f, -1.5f, 90.0f);
+    QTest::newRow("EulerB") << 9 << euler << euler;
+    QTest::newRow("EulerB with a byte more") << 9 << euler + 'x' << QByteArray();
+    const QByteArray em = standin::buildEmFrame(false, 1.5, -1.5, 0.12, 90.0);
+    QTest::newRow("EM1000") << 13 << em << em;
+    QTest::newRow("EM1000, header of EM3000") << 13 << standin::buildEmFrame(true, 1.5, -1.5, 0.12, 90.0)
+                                              << QByteArray();
+    QTest::newRow("EM1000 with a byte more") << 13 << em + 'x' << QByteArray();
+    const QByteArray fansweep = standin::buildFansweepFrame(1.5, -1.5, 0.12);
+    QByteArray fansweepNoEnd = fansweep;
+    fansweepNoEnd[8] = 0x11;
+    QTest::newRow("Fansweep") << 21 << fansweep << fansweep;
+    QTest::newRow("Fansweep without end mark") << 21 << fansweepNoEnd << QByteArray();
+
+    const QByteArray tss = standin::buildTssLine(false, 0, -12, -0.12, -1.5, 0.25);
+    QTest::newRow("TSS1 line") << 3 << tss << tss;
+    QTest::newRow("TSS1 line with binary bytes") << 3 << tss + QByteArray("\x00\x90", 2) << QByteArray();
+    QTest::newRow("TOG, junk") << 6 << junk << QByteArray();
+    QTest::newRow("2 names no protocol") << 2 << binary << QByteArray();
+    QTest::newRow("22 names no protocol") << 22 << binary << QByteArray();
+}
+
+void TestEthernet::payloadFrames()
+{
+    QFETCH(int, payload);
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, frame);
+    const std::optional<QByteArray> taken = udp::payloadFrame(datagram, uint16_t(payload));
+    QCOMPARE(taken.value_or(QByteArray()), frame);
+}
+
 void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
 {
     w.EthernetConnectTriggered(true, Loopback, Loopback);
@@ -668,7 +768,9 @@ void TestEthernet::setCommandAnswered()
     QCOMPARE(sets.size(), 1);
     QCOMPARE(sets.first().left(76), datagram);
     QCOMPARE(sets.first().size(), 78);
-    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendSetCmdDatagram : " + QString::fromLatin1(sets.first())));
+    // The datagram's binary bytes (zeros, a 0A) would break the text log's lines: it goes there in hex.
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP sendSetCmdDatagram : "
+                                + QString::fromLatin1(sets.first().toHex())));
     const int done = rec.events.indexOf("readDone");
     QVERIFY(done >= 0);
     QCOMPARE(rec.events.at(done + 1), QStringLiteral("buttons:1"));
@@ -776,13 +878,14 @@ void TestEthernet::failedWriteIsLoggedAsError()
     const QByteArray huge(70000, 'x');
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), huge, 0);
     QCOMPARE(rec.countStartingWith("log:msg Info : Worker : UDP sendSetCmdDatagram"), 0);
-    QCOMPARE(rec.countStartingWith("log:msg Error : Worker : UDP sendSetCmdDatagram : xxxx"), 1);
+    QCOMPARE(rec.countStartingWith("log:msg Error : Worker : UDP sendSetCmdDatagram : 78787878"), 1);
 }
 
 void TestEthernet::outputStream_data()
 {
     QTest::addColumn<int>("payload");
     QTest::newRow("BinaryData (ETH)") << 0;
+    QTest::newRow("BinaryData, the serial frame") << 18;
     QTest::newRow("EulerB") << 9;
     QTest::newRow("Fansweep, 9-byte datagrams") << 21;
     QTest::newRow("no Ethernet protocol") << 22;
@@ -854,7 +957,9 @@ void TestEthernet::outputStream()
         for (int n = previous + 1; n < streamed.size() && found < 0; ++n) {
             OutputDataType want;
             uint8_t flags[4] = {};
-            QVERIFY(decodeFrame(uint8_t(payload), streamed.at(n), payload == 9, want, flags));
+            // A BinaryData frame's floats follow its marker.
+            const QByteArray frame = payload == ProtoBinaryData ? streamed.at(n).mid(10) : streamed.at(n);
+            QVERIFY(decodeFrame(uint8_t(payload), frame, payload == 9, want, flags));
             if (want.data == sample.data) {
                 found = n;
                 QCOMPARE(QByteArray(reinterpret_cast<const char *>(record.dataFlg), 4),
@@ -896,6 +1001,112 @@ void TestEthernet::outputDatagramSizes()
     QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), shown.size(), 5000);
     QTest::qWait(100);
     QCOMPARE(rec.startingWith("console2:"), shown);
+}
+
+// Junk on the data port, and frames from another sensor streaming to the
+// same port, reach the console and the data log but never the sample.
+void TestEthernet::onlyTheSensorsFramesDecoded_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("decoded");
+
+    std::array<float, 18> values{};
+    values.fill(1.5f);
+    const QByteArray frame = standin::buildBinaryDataFrame(values);
+    QByteArray junk(1400, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : junk) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QByteArray badCheck = frame;
+    badCheck[82] = char(badCheck.at(82) ^ 0x40);
+    QTest::newRow("a frame from the sensor") << "127.0.0.1" << frame << true;
+    QTest::newRow("a frame from another address") << "127.0.0.2" << frame << false;
+    QTest::newRow("1400 bytes of junk from the sensor") << "127.0.0.1" << junk << false;
+    QTest::newRow("82 bytes of junk from the sensor") << "127.0.0.1" << junk.left(82) << false;
+    QTest::newRow("a frame with a wrong check byte") << "127.0.0.1" << badCheck << false;
+    QTest::newRow("a frame and junk behind it") << "127.0.0.1" << frame + junk.left(100) << false;
+}
+
+void TestEthernet::onlyTheSensorsFramesDecoded()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QString, from);
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, decoded);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QCOMPARE(w.ethPayloadProtocol(), uint16_t(0));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    const OutputDataType before = w.currentSample();
+
+    QUdpSocket source;
+    QVERIFY(source.bind(QHostAddress(from), 0));
+    rec.events.clear();
+    QCOMPARE(source.writeDatagram(datagram, Loopback, w.localDataPort()), qint64(datagram.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    w.startDataLogging(false, QString());
+
+    // Shown and logged as ever, whatever it is.
+    QCOMPARE(rec.startingWith("console2:"), QStringList("console2:" + QString::fromLatin1(datagram.toHex()) + "\r\n"));
+    QFile log(logName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), datagram.toHex() + "\r\n");
+
+    const OutputDataType sample = shown.last().at(0).value<OutputDataType>();
+    if (decoded) {
+        QCOMPARE(sample[OutputDataType::Roll], QStringLiteral("+01.50"));
+        QCOMPARE(sample[OutputDataType::AccZ], QStringLiteral("+1.5000"));
+    } else {
+        QCOMPARE(sample.data, before.data);
+        QCOMPARE(w.currentSample().data, before.data);
+    }
+}
+
+// With no sensor on the network the scan goes on, and after about 10 s the
+// status says so, with one line in the event log; an answer then ends it.
+void TestEthernet::noSensorFound()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    Worker w;
+    EthRecorder rec(&w);
+    QElapsedTimer clock;
+    clock.start();
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QVERIFY(w.isUdpBound());
+
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:No sensor found"), 30000);
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    // Scanning said so until then, every tick.
+    const int found = rec.events.indexOf("eth:No sensor found");
+    QCOMPARE(rec.events.mid(0, found).count("eth:Scaning For IMU"), 199);
+    QCOMPARE(rec.startingWith("log:"), QStringList("log:msg Error : Worker : UDP scan : No sensor found at 127.0.0.1:8088"));
+
+    // It stays the status while the scan goes on; the log has one line only.
+    const int rounds = rec.count("buttons:0");
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count("buttons:0") >= rounds + 2, 5000);
+    QVERIFY(w.isScanning());
+    QCOMPARE(rec.countStartingWith("log:"), 1);
+    for (const QString &e : rec.events.mid(found)) {
+        if (e.startsWith(QLatin1String("eth:")))
+            QVERIFY2(e == QLatin1String("eth:No sensor found") || e == QLatin1String("eth:Reset Conecction"),
+                     qPrintable(e));
+    }
+
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
 }
 
 void TestEthernet::watchdogReturnsToScanning()

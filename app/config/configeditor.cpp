@@ -21,14 +21,14 @@ void applyNumberEditRule(QLineEdit *edit, const QString &text)
         edit->clear();
 }
 
-// A finished port edit; false (edit cleared, box shown) for a number above
-// 65535. An accepted number is kept in `accepted`.
+// A finished port edit; false (edit cleared, box shown) for a number that is
+// no port: above 65535, or 0, which no sensor can listen on or stream to. An
+// accepted number is kept in `accepted`.
 bool acceptPortEdit(QWidget *parent, QLineEdit *edit, uint16_t &accepted)
 {
     const int port = edit->text().toInt(nullptr, 10); // 0 when not a number
-    if (port <= 65535) {
-        if (port >= 0)
-            accepted = static_cast<uint16_t>(port);
+    if (port >= 1 && port <= 65535) {
+        accepted = static_cast<uint16_t>(port);
         return true;
     }
     edit->clear();

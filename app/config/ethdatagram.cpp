@@ -67,7 +67,7 @@ uint16_t portField(const QString &text, uint16_t lastAccepted)
 {
     bool ok = false;
     const uint16_t port = text.toUShort(&ok, 10);
-    return ok ? port : lastAccepted;
+    return ok && port != 0 ? port : lastAccepted;
 }
 
 QByteArray buildEthSettingsDatagram(const EthSettingsValues &v, uint32_t counter)

@@ -49,9 +49,9 @@ uint16_t settingsCrc(const QByteArray &bytes);
 // 0..255, otherwise the octet last accepted.
 uint8_t octetField(const QString &text, uint8_t lastAccepted);
 
-// A UDP port edit's value to send: the text when it is a number in 0..65535,
+// A UDP port edit's value to send: the text when it is a number in 1..65535,
 // otherwise the port last accepted, so that an emptied or refused edit never
-// sends a port the user did not enter.
+// sends a port the user did not enter, nor port 0.
 uint16_t portField(const QString &text, uint16_t lastAccepted);
 
 #endif // TRELVIX_ETHDATAGRAM_H
