@@ -252,6 +252,38 @@ private Q_SLOTS:
         QTRY_VERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));
     }
 
+    // A port where nothing answers: the window says so, and shows nothing of
+    // the device that was connected before as this port's.
+    void silentPortAfterAnotherDevice()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setSilent(true);
+        g_ports = {portItemOf(sensor)};
+
+        MainWindow w;
+        w.show();
+        FactorySettingsT before;
+        before.partNr = QStringLiteral("XJV-OLD-1");
+        before.serialNr = QStringLiteral("SN-OLD-77");
+        before.fwv = QStringLiteral("Nov 18 2026 10:11:12");
+        w.enableSpecialHardwareFeature(before);
+
+        child<QAction>(&w, "actionConnect")->trigger();
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No answer from ") + portNameOf(sensor), 15000);
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
+        QVERIFY(!child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
+        QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : read settings : No answer from ")
+                                                                  + portNameOf(sensor) + " @ "));
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        w.ImuFactoryInformation();
+        QCOMPARE(title, QStringLiteral("Ombrel Factory Info"));
+        QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
+    }
+
     void connectFailures_data()
     {
         QTest::addColumn<QString>("port");
