@@ -198,6 +198,7 @@ private Q_SLOTS:
     void offsets_data();
     void offsets();
     void answerIntoWorker();
+    void answerFloodBoundedPerTick();
     void signatureWhilePending();
     void subnetCheck_data();
     void subnetCheck();
@@ -509,6 +510,35 @@ void TestEthernet::answerIntoWorker()
     QCOMPARE(w.factorySettings().appv, QStringLiteral("2.4.1"));
     QCOMPARE(w.factorySettings().fwv, QString());
     QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("5--Rondix-4711"));
+}
+
+// Settings answers faster than the tick: the window gets a bounded number of
+// signals and then the newest values, not one set per answer.
+void TestEthernet::answerFloodBoundedPerTick()
+{
+    Worker w;
+    EthRecorder rec(&w);
+    standin::EthSettings s;
+    const int answers = 500;
+    for (int i = 1; i <= answers; ++i) {
+        s.frequency = quint16(i);
+        QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, "sig"), true).isEmpty());
+    }
+    const auto count = [&rec](const char *prefix) {
+        return int(std::count_if(rec.events.cbegin(), rec.events.cend(),
+                                 [prefix](const QString &e) { return e.startsWith(QLatin1String(prefix)); }));
+    };
+    QCOMPARE(count("log:"), Worker::ReceivedLogLinesPerSecond);
+    QVERIFY(rec.events.size() - count("log:") <= Worker::AnswerSignalsPerTick);
+
+    // The tick hands over the newest of each value, once.
+    const qsizetype before = rec.events.size();
+    w.flushHandOver();
+    const QStringList held = rec.events.mid(before);
+    QCOMPARE(held.size(), 15);
+    QVERIFY(held.contains(QStringLiteral("freq:%1").arg(answers)));
+    QCOMPARE(held.filter(QStringLiteral("identity:")).size(), 1);
+    QCOMPARE(w.protocolRecord(0).value, 18u);
 }
 
 void TestEthernet::signatureWhilePending()
