@@ -63,6 +63,7 @@ void Worker::openSerialPort(UserSettingsType settings)
     // said about itself is not this port's.
     m_factorySettings = FactorySettingsT();
     m_firmwareVersion = FirmwareVersion();
+    m_heldAnswers.clear();
     openPort(settings);
 }
 
