@@ -45,6 +45,14 @@ QFont openSans(int points, int weight)
     return font;
 }
 
+// The identity shown before a device has told its own.
+FactorySettingsT unknownIdentity()
+{
+    FactorySettingsT identity;
+    identity.serialNr = QStringLiteral("__ __ __ __");
+    return identity;
+}
+
 } // namespace
 
 void MainWindow::setEventLogDirectory(const QString &dir)
@@ -60,7 +68,7 @@ QString MainWindow::eventLogDirectory()
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    factorysettings.serialNr = QStringLiteral("__ __ __ __");
+    factorysettings = unknownIdentity();
     ui = new Ui_MainWindow;
     m_console = new Console(nullptr);
     m_displayInterval = 100;
@@ -320,6 +328,7 @@ void MainWindow::makeConnections()
     connect(K, &Worker::signalSubnetMismatch, W, &MainWindow::onSubnetMismatch);
     connect(K, &Worker::signalSerialBaudRateTaken, S, &SettingsDialog::takeBaudRate);
     connect(S, &SettingsDialog::signalSettingsNotSaved, W, &MainWindow::settingsNotSaved);
+    connect(K, &Worker::signalSerialOpenFailed, W, &MainWindow::serialOpenFailed);
 }
 
 void MainWindow::openEventLog()
@@ -555,6 +564,9 @@ void MainWindow::openSerialPort()
         return;
     }
 
+    // Whatever answers on this port tells its own identity; until then the
+    // last device's is not shown as this one's.
+    factorysettings = unknownIdentity();
     m_console->setEnabled(true);
     ui->actionConnect->setChecked(true);
     ui->actionConnect->setToolTip(QStringLiteral("Disconnect serial port"));
@@ -564,7 +576,7 @@ void MainWindow::openSerialPort()
     errorLoggerWrite("msg Info : From main : opening SerialPort : " + m_settings->portName.toLatin1());
 }
 
-void MainWindow::closeSerialPort()
+void MainWindow::takeClosedSerialState()
 {
     m_console->setEnabled(false);
     ui->pushButtonSendCmd->setEnabled(false);
@@ -572,6 +584,11 @@ void MainWindow::closeSerialPort()
     ui->actionConfigure->setEnabled(true);
     connectionMode = 0;
     enableAllButtons(false);
+}
+
+void MainWindow::closeSerialPort()
+{
+    takeClosedSerialState();
     showStatusMessage(tr("Disconnected"));
     ui->actionConnect->setToolTip(QStringLiteral("Connect to serial port"));
     Q_EMIT signalCloseSerialPort();
@@ -673,6 +690,15 @@ void MainWindow::autoDetectSerialPortDone(QList<QString> ports, QList<int> baudR
     }
     progressBar->hide();
     labelSerialPortStatus->show();
+}
+
+void MainWindow::serialOpenFailed(QString)
+{
+    // The request found no port: nothing may go on treating it as a link
+    // (data-logging indicator, send button, the editor). The worker's own
+    // status text says why.
+    if (connectionMode & 2)
+        takeClosedSerialState();
 }
 
 void MainWindow::showMessageBox(QString title, QString text)

@@ -119,6 +119,8 @@ public Q_SLOTS:
     void refreshSerialPort();
     void configureSerialPort();
     void autoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs);
+    // The worker could not open the port asked for.
+    void serialOpenFailed(QString portName);
     void showMessageBox(QString title, QString text);
     void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
 
@@ -228,6 +230,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The window side of a serial link that is not there.
+    void takeClosedSerialState();
     void makeConnections();
     void openEventLog();
     QString startEventLogIn(const QString &folder, const QByteArray &firstLine);

@@ -67,6 +67,14 @@ QString latin1(const QByteArray &bytes)
 
 } // namespace
 
+void Worker::handOverIdentity()
+{
+    // One key for the whole record: the newest identity is all the window needs.
+    handOverAnswer(static_cast<int>(AnswerKey::Srn) * 8, [this] {
+        Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+    });
+}
+
 void Worker::cmdProcessor()
 {
     while (!m_answerQueue.isEmpty()) {
@@ -91,6 +99,8 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
                                      [&tag](const KeyRow &r) { return tag.contains(r.key); });
     if (row == std::end(kAnswerKeys))
         return true; // unrecognised answer
+    // What the window gets of this answer is coalesced by key (and port) in a flood.
+    const int key = static_cast<int>(row->id) * 8;
 
     switch (row->id) {
     case AnswerKey::EchoCmd:
@@ -105,7 +115,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         m_factorySettings.hardwareId = number.left(2);
         m_factorySettings.serialDate = number.mid(2, 6);
         m_factorySettings.serialId = number.mid(8);
-        Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+        handOverIdentity();
         break;
     }
 
@@ -117,7 +127,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     case AnswerKey::Prn:
         if (value.size() > 7 && hasBrandPrefix(value)) {
             m_factorySettings.partNr = latin1(value);
-            Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+            handOverIdentity();
         }
         break;
 
@@ -125,31 +135,33 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         if (value.size() >= 10) {
             m_factorySettings.fwv = latin1(value);
             m_firmwareVersion.parse(m_factorySettings.fwv);
-            Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+            handOverIdentity();
         }
         break;
 
     case AnswerKey::Appv:
         m_factorySettings.appv = latin1(value);
-        Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+        handOverIdentity();
         break;
 
     case AnswerKey::Frq:
-        Q_EMIT m_uiIMUfreqBoxSetIndex(latin1(value));
+        handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiIMUfreqBoxSetIndex(text); });
         break;
 
     case AnswerKey::Bd1:
     case AnswerKey::Bd2:
     case AnswerKey::Bd3:
     case AnswerKey::Bd4:
-        Q_EMIT m_uiBaudRateBoxSetIndex(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
+        handOverAnswer(key, [this, port = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value] {
+            Q_EMIT m_uiBaudRateBoxSetIndex(port, value);
+        });
         noteBaudAnswer(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
         break;
 
     case AnswerKey::Pid: {
         const int id = qMax(0, value.toInt(nullptr, 10));
         m_activePort = static_cast<uint8_t>(id);
-        Q_EMIT signalSetActivePrtId(id);
+        handOverAnswer(key, [this, id] { Q_EMIT signalSetActivePrtId(id); });
         break;
     }
 
@@ -172,14 +184,14 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         getProtocolFormat(bytes, QString(), port);
         OutputProtocolType &record = m_protocol[port];
         std::fill(std::begin(record.dataFlg), std::end(record.dataFlg), 0);
-        Q_EMIT signalProcessProtocolParameters(record, port);
+        handOverAnswer(key + port, [this, record, port] { Q_EMIT signalProcessProtocolParameters(record, port); });
         break;
     }
 
     case AnswerKey::EthStatus: {
         // The status digit's code minus that of "0"; a missing digit counts as code 0.
         const int first = value.isEmpty() ? 0 : static_cast<uint8_t>(value.at(0));
-        Q_EMIT signalSetLinkStatus(first - '0');
+        handOverAnswer(key, [this, status = first - '0'] { Q_EMIT signalSetLinkStatus(status); });
         break;
     }
 
@@ -189,7 +201,9 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             break;
         m_ethTransport = static_cast<uint16_t>(toUInt32(parts.at(0)) & 0xFFFF);
         m_ethPayloadProtocol = static_cast<uint16_t>(toUInt32(parts.at(1)) & 0xFFFF);
-        Q_EMIT signalProcessEthProtocolParameters(m_ethPayloadProtocol, m_ethTransport);
+        handOverAnswer(key, [this, payload = m_ethPayloadProtocol, transport = m_ethTransport] {
+            Q_EMIT signalProcessEthProtocolParameters(payload, transport);
+        });
         break;
     }
 
@@ -205,39 +219,39 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         const uint32_t word = (toUInt32(parts.at(0)) * 16777216u) | (toUInt32(parts.at(1)) * 65536u)
                               | (toUInt32(parts.at(2)) * 256u) | toUInt32(parts.at(3));
         UserSettings.imuFlags = word;
-        Q_EMIT signalProcessIMUFlags(word);
+        handOverAnswer(key, [this, word] { Q_EMIT signalProcessIMUFlags(word); });
         break;
     }
 
     case AnswerKey::Rof:
     case AnswerKey::Pof:
     case AnswerKey::Yof:
-        Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Rof),
-                                               toFiniteDouble(value));
+        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Rof),
+                             offset = toFiniteDouble(value)] { Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(axis, offset); });
         break;
 
     case AnswerKey::Nor:
-        Q_EMIT doubleSpinBoxNorthOffsetSetValue(toFiniteDouble(value));
+        handOverAnswer(key, [this, offset = toFiniteDouble(value)] { Q_EMIT doubleSpinBoxNorthOffsetSetValue(offset); });
         break;
 
     case AnswerKey::Mxb:
     case AnswerKey::Myb:
     case AnswerKey::Mzb:
-        Q_EMIT doubleSpinBoxGaussSetValue(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Mxb),
-                                          toFiniteDouble(value));
+        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Mxb),
+                             bias = toFiniteDouble(value)] { Q_EMIT doubleSpinBoxGaussSetValue(axis, bias); });
         break;
 
     case AnswerKey::Srp:
         if (!NoEthernetSupport()) {
             m_devicePort = toUInt16(value);
-            Q_EMIT m_uiLineEditIMUUdpPortSetText(latin1(value));
+            handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditIMUUdpPortSetText(text); });
         }
         break;
 
     case AnswerKey::Dsp:
         if (!NoEthernetSupport()) {
             m_localDataPort = toUInt16(value);
-            Q_EMIT m_uiLineEditLocalUdpPortSetText(latin1(value));
+            handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditLocalUdpPortSetText(text); });
         }
         break;
 
@@ -253,7 +267,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
                 break;
             }
             m_sipRetry = 0;
-            Q_EMIT m_uiLineEditIMUIP4SetText({"0", "0", "0", "0"});
+            handOverAnswer(key, [this] { Q_EMIT m_uiLineEditIMUIP4SetText({"0", "0", "0", "0"}); });
             break;
         }
         if (!value.contains('.'))
@@ -265,7 +279,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         const QHostAddress address(latin1(value));
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
             m_sensorAddress = address;
-        Q_EMIT m_uiLineEditIMUIP4SetText(parts);
+        handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditIMUIP4SetText(parts); });
         break;
     }
 
@@ -277,7 +291,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         const QList<QByteArray> parts = text.split('.');
         if (parts.size() <= 3)
             return false;
-        Q_EMIT m_uiLineEditDstIP4SetText(parts);
+        handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditDstIP4SetText(parts); });
         break;
     }
     }

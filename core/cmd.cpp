@@ -278,7 +278,8 @@ bool Worker::baudChangeStep()
                                           .toUtf8());
         // Reopening also reads the device's settings again over the new rate;
         // set commands still pending follow that pass.
-        openSerialPort(settings);
+        // The same device: what it reported about itself still holds.
+        openPort(settings);
         // The next connect must find the device at the rate it now has.
         if (m_serialConnected)
             Q_EMIT signalSerialBaudRateTaken(settings.portName, settings.baudRate);

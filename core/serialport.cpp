@@ -5,12 +5,14 @@
 
 #include <QDebug>
 
-void Worker::writeSerialData(const QByteArray &data)
+bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
     if (!m_serialConnected || m_halt || !m_serial->isOpen())
-        return;
+        return false;
     m_serial->write(data);
-    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
+    if (logged)
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
+    return true;
 }
 
 void Worker::sendSerialCmd(QString text)
@@ -19,6 +21,16 @@ void Worker::sendSerialCmd(QString text)
 }
 
 void Worker::openSerialPort(UserSettingsType settings)
+{
+    // The port may lead to another device, or to none: what the last one
+    // said about itself is not this port's.
+    m_factorySettings = FactorySettingsT();
+    m_firmwareVersion = FirmwareVersion();
+    m_heldAnswers.clear();
+    openPort(settings);
+}
+
+void Worker::openPort(const UserSettingsType &settings)
 {
     m_rxBuffer.clear();
     if (m_serial->isOpen())
@@ -56,9 +68,14 @@ void Worker::openSerialPort(UserSettingsType settings)
             name = name.mid(3);
         // The rate the port really has: after auto-detection the stored text
         // may still name another one.
-        Q_EMIT showStatusMessage(QStringLiteral("Connected to %1 : %2, %3, %4, %5")
-                                     .arg(name, QString::number(m_serial->baudRate()), settings.stringDataBits,
-                                          settings.stringParity, settings.stringStopBits));
+        m_connectedText = QStringLiteral("Connected to %1 : %2, %3, %4, %5")
+                              .arg(name, QString::number(m_serial->baudRate()), settings.stringDataBits,
+                                   settings.stringParity, settings.stringStopBits);
+        m_linkName = name;
+        m_statusNote = StatusNote::None;
+        m_passAnswered = false;
+        m_passCommandsSent = 0;
+        Q_EMIT showStatusMessage(m_connectedText);
     } else {
         m_serialConnected = false;
         m_linkMode = 0;
@@ -69,8 +86,11 @@ void Worker::openSerialPort(UserSettingsType settings)
         Q_EMIT showStatusMessage(QStringLiteral("Open error"));
         // The window took the Connect press as a link; give it back its
         // disconnected controls.
+        m_connectedText.clear();
+        m_statusNote = StatusNote::None;
         Q_EMIT signalActionsSetChecked(false, 2);
         Q_EMIT signalEnableActions(true, 4);
+        Q_EMIT signalSerialOpenFailed(name);
         const QString advice = portaccess::openFailureAdvice(
             m_serial->error(), name, portaccess::deviceAccess(portaccess::deviceFileOf(name)));
         Q_EMIT showMessageBox(QStringLiteral("Error Message"), reason + QStringLiteral("\r\n") + advice);
@@ -79,8 +99,10 @@ void Worker::openSerialPort(UserSettingsType settings)
 
 void Worker::closeSerialPort()
 {
-    flushConsoleText();
+    flushHandOver();
     m_serialConnected = false;
+    m_connectedText.clear();
+    m_statusNote = StatusNote::None;
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
@@ -150,6 +172,7 @@ void Worker::deviceLost(const QString &systemError)
     m_serial->close();
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
+    m_statusNote = StatusNote::None;
     Q_EMIT signalErrorLoggerWrite(
         QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2").arg(name, systemError).toUtf8());
     Q_EMIT showStatusMessage(QStringLiteral("Device lost on %1").arg(name));

@@ -56,11 +56,20 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
     // Counted on what is left: a read larger than the limit is no overflow
     // when its frames and lines have all been cut.
     if (m_rxBuffer.size() > framing::RxBufferLimit) {
-        Q_EMIT showStatusMessage(QStringLiteral("Rx Buffer Overflow"));
         m_rxBuffer.clear();
+        // A run of overflows is one note: the window shows it already and
+        // the pass is armed, until the pass completes again.
+        const bool shown = m_statusNote == StatusNote::Overflow && m_readFlag;
+        if (!shown) {
+            if (m_autoDetect)
+                Q_EMIT showStatusMessage(QStringLiteral("Rx Buffer Overflow"));
+            else
+                showStatusNote(StatusNote::Overflow, QStringLiteral("Rx Buffer Overflow"));
+        }
         if (!m_autoDetect)
             rearmReadPass();
-        Q_EMIT enableAllButtons(false);
+        if (!shown)
+            Q_EMIT enableAllButtons(false);
     }
 
     writeDataLog(bytes);
@@ -81,15 +90,17 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         if (!m_halt)
             showConsoleLine(line, 1);
         noteSignOfLife();
+        noteAnswered();
         m_answerQueue.append(line);
         cmdProcessor();
-        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());
+        logReceived("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());
         return;
     case framing::LineKind::DeviceError:
         if (!m_halt)
             showConsoleLine(line, 0);
         noteSignOfLife();
-        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + line.trimmed());
+        noteAnswered();
+        logReceived("msg Error : Worker : readSerialData : " + line.trimmed());
         return;
     case framing::LineKind::Output: {
         if (!m_halt && !m_readFlag)
@@ -168,16 +179,26 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
 
 void Worker::queueConsoleText(ConsoleBatch kind, const QByteArray &text)
 {
-    if (kind != m_consoleBatchKind || m_consoleBatchAutodetect != m_autoDetect)
-        flushConsoleText();
-    m_consoleBatchKind = kind;
-    m_consoleBatchAutodetect = m_autoDetect;
+    if (kind != m_consoleBatchKind || m_consoleBatchAutodetect != m_autoDetect) {
+        // Past the tick's allowance a flood's lines share the batch they
+        // meet, whatever their kind: a line may lose its colour, not its place.
+        if (m_consoleBatchKind == ConsoleBatch::None || m_consoleSignals < ConsoleSignalsPerTick) {
+            flushConsoleText();
+            m_consoleBatchKind = kind;
+            m_consoleBatchAutodetect = m_autoDetect;
+        }
+    }
     m_consoleBatch += text;
 }
 
 void Worker::showConsoleLine(const QByteArray &line, int type)
 {
+    if (m_consoleSignals >= ConsoleSignalsPerTick) {
+        queueConsoleText(type == 1 ? ConsoleBatch::Answers : ConsoleBatch::Errors, line);
+        return;
+    }
     flushConsoleText();
+    ++m_consoleSignals;
     Q_EMIT m_consoleDisplayData(line, type, m_autoDetect);
 }
 
@@ -187,10 +208,68 @@ void Worker::flushConsoleText()
     if (kind == ConsoleBatch::None)
         return;
     const QByteArray text = std::exchange(m_consoleBatch, QByteArray());
-    if (kind == ConsoleBatch::Hex)
+    ++m_consoleSignals;
+    switch (kind) {
+    case ConsoleBatch::Hex:
         Q_EMIT m_consoleInsertPlainText(text);
-    else
+        break;
+    case ConsoleBatch::Lines:
         Q_EMIT m_consoleDisplayData(text, 2, m_consoleBatchAutodetect);
+        break;
+    case ConsoleBatch::Answers:
+        Q_EMIT m_consoleDisplayData(text, 1, m_consoleBatchAutodetect);
+        break;
+    case ConsoleBatch::Errors:
+        Q_EMIT m_consoleDisplayData(text, 0, m_consoleBatchAutodetect);
+        break;
+    case ConsoleBatch::None:
+        break;
+    }
+}
+
+void Worker::handOverAnswer(int key, std::function<void()> emitter)
+{
+    if (m_answerSignals < AnswerSignalsPerTick) {
+        ++m_answerSignals;
+        emitter();
+        return;
+    }
+    // A flood of answers: the window gets the newest value of each at the next tick.
+    for (auto &held : m_heldAnswers) {
+        if (held.first == key) {
+            held.second = std::move(emitter);
+            return;
+        }
+    }
+    m_heldAnswers.append({key, std::move(emitter)});
+}
+
+void Worker::logReceived(const QByteArray &line)
+{
+    if (m_receivedLogLines >= ReceivedLogLinesPerSecond) {
+        ++m_receivedLogSkipped;
+        return;
+    }
+    ++m_receivedLogLines;
+    Q_EMIT signalErrorLoggerWrite(line);
+}
+
+void Worker::flushHandOver()
+{
+    flushConsoleText();
+    m_consoleSignals = 0;
+    const auto held = std::exchange(m_heldAnswers, {});
+    for (const auto &answer : held)
+        answer.second();
+    m_answerSignals = 0;
+    if (++m_logWindowTicks < TicksPerSecond)
+        return;
+    m_logWindowTicks = 0;
+    m_receivedLogLines = 0;
+    if (const int skipped = std::exchange(m_receivedLogSkipped, 0))
+        Q_EMIT signalErrorLoggerWrite(
+            QByteArrayLiteral("msg Info : Worker : readSerialData : ") + QByteArray::number(skipped)
+            + " more received lines not logged in the last second");
 }
 
 void Worker::emitSampleIfAllowed(uint8_t port)

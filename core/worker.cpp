@@ -43,7 +43,7 @@ Worker::~Worker()
 void Worker::timerEvent(QTimerEvent *event)
 {
     event->accept();
-    flushConsoleText();
+    flushHandOver();
 
     if (m_idleCount != 0) {
         --m_idleCount;
@@ -93,20 +93,61 @@ void Worker::readSettingsStep()
     if (m_readIndex < 0)
         m_readIndex = 0;
 
-    writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n");
+    if (m_readIndex == 0)
+        m_passCommandsSent = 0;
+    // A port that stays silent gets one event-log line a pass, not one a command.
+    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n",
+                        m_statusNote != StatusNote::NoAnswer))
+        ++m_passCommandsSent;
     ++m_readIndex;
 
     if (m_readIndex >= commands.size()) {
         m_readIndex = 0;
+        judgeReadPass(static_cast<int>(commands.size()));
         // Without an identity the device has not really answered: ask again.
         if (m_factorySettings.serialId.isEmpty() || m_factorySettings.partNr.isEmpty())
             return;
+        if (m_statusNote == StatusNote::Overflow)
+            endStatusNote();
         m_readFlag = false;
         m_headerChanged = true;
         Q_EMIT enableAllButtons(true);
         Q_EMIT signalClearAllSetFalgs();
         Q_EMIT signalReadUserSettingsDone();
     }
+}
+
+void Worker::judgeReadPass(int commands)
+{
+    // Every command of the pass went out and nothing came back: whatever is
+    // on this port (nothing, a sensor switched off) does not answer.
+    const bool unanswered = m_passCommandsSent >= commands && !m_passAnswered;
+    m_passAnswered = false;
+    if (!unanswered)
+        return;
+    const QString text = QStringLiteral("No answer from %1").arg(m_linkName);
+    if (m_statusNote != StatusNote::NoAnswer)
+        showStatusNote(StatusNote::NoAnswer, text);
+    Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
+}
+
+void Worker::noteAnswered()
+{
+    m_passAnswered = true;
+    if (m_statusNote == StatusNote::NoAnswer)
+        endStatusNote();
+}
+
+void Worker::showStatusNote(StatusNote note, const QString &text)
+{
+    m_statusNote = note;
+    Q_EMIT showStatusMessage(text);
+}
+
+void Worker::endStatusNote()
+{
+    if (std::exchange(m_statusNote, StatusNote::None) != StatusNote::None && !m_connectedText.isEmpty())
+        Q_EMIT showStatusMessage(m_connectedText);
 }
 
 void Worker::rearmReadPass()

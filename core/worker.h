@@ -16,6 +16,8 @@
 #include <QSerialPort>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 class QUdpSocket;
 
@@ -49,8 +51,9 @@ public:
     // One output datagram from sender; only the sensor's frames are decoded.
     QString processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender);
 
-    // Serial side
-    void writeSerialData(const QByteArray &data);
+    // Serial side. Returns whether the bytes went to the port; logged false
+    // leaves the write out of the event log.
+    bool writeSerialData(const QByteArray &data, bool logged = true);
     void MoveToNxtSerialPortBaudRate();
 
     // Receive path and answer parser
@@ -62,6 +65,17 @@ public:
     void receiveSerialBytes(const QByteArray &bytes);
     // Hands the window the stream's console text gathered since the last tick.
     void flushConsoleText();
+    // Hands the window all that the receive path held back in this tick
+    // (console text, answer values and, once a second, the count of
+    // event-log lines left out) and opens the next allowance; the tick calls it.
+    void flushHandOver();
+
+    // What the receive path hands the window at most from a flood of
+    // received lines; more is gathered, coalesced or counted.
+    static constexpr int ConsoleSignalsPerTick = 256;
+    static constexpr int AnswerSignalsPerTick = 32;
+    static constexpr int TicksPerSecond = 20;
+    static constexpr int ReceivedLogLinesPerSecond = 64;
 
     // Decoders
     void processPredefinedProtocols(uint8_t value, QByteArray frame);
@@ -83,6 +97,8 @@ public:
     bool readFlag() const { return m_readFlag; }
     // Test hook: end (false) or re-arm (true) the read-all-settings pass without a device.
     void setReadFlagForTest(bool on) { m_readFlag = on; }
+    // The port has let a whole read-all-settings pass go unanswered.
+    bool isUnanswered() const { return m_statusNote == StatusNote::NoAnswer; }
     bool isSerialConnected() const { return m_serialConnected; }
     unsigned linkMode() const { return m_linkMode; }
     bool isAutoDetecting() const { return m_autoDetect; }
@@ -138,6 +154,8 @@ Q_SIGNALS:
     void signalSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
     // The port in use was reopened at the rate the device took for it.
     void signalSerialBaudRateTaken(QString portName, int baudRate);
+    // The port asked for could not be opened: there is no serial link.
+    void signalSerialOpenFailed(QString portName);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -178,6 +196,29 @@ protected:
 private:
     void readSettingsStep();
     void rearmReadPass();
+    void openPort(const UserSettingsType &settings);
+    // The status text of the open link, shown again once a note about it
+    // (no answer, buffer overflow) is over.
+    enum class StatusNote { None, NoAnswer, Overflow };
+    void showStatusNote(StatusNote note, const QString &text);
+    void endStatusNote();
+    void noteAnswered();
+    void judgeReadPass(int commands);
+    StatusNote m_statusNote = StatusNote::None;
+    QString m_connectedText;
+    QString m_linkName;
+    int m_passCommandsSent = 0;
+    bool m_passAnswered = false;
+    // Hand-over of received answers and event-log lines, bounded per tick.
+    void handOverAnswer(int key, std::function<void()> emitter);
+    void logReceived(const QByteArray &line);
+    void handOverIdentity();
+    QList<std::pair<int, std::function<void()>>> m_heldAnswers;
+    int m_answerSignals = 0;
+    int m_consoleSignals = 0;
+    int m_receivedLogLines = 0;
+    int m_logWindowTicks = 0;
+    int m_receivedLogSkipped = 0;
     void writeDataLog(const QByteArray &bytes);
     void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
@@ -195,7 +236,7 @@ private:
     // A fast stream's console text (the hex lines of frames, output lines)
     // goes to the window in one signal a tick rather than one a frame; an
     // answer or error line first flushes what came before it.
-    enum class ConsoleBatch { None, Hex, Lines };
+    enum class ConsoleBatch { None, Hex, Lines, Answers, Errors };
     void queueConsoleText(ConsoleBatch kind, const QByteArray &text);
     void showConsoleLine(const QByteArray &line, int type);
     QByteArray m_consoleBatch;

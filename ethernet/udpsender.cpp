@@ -26,6 +26,13 @@ QList<QByteArray> octetTexts(const std::array<uint8_t, 4> &octets)
     return list;
 }
 
+// What the window gets of a settings answer, coalesced by these keys when
+// answers come faster than the tick (apart from the serial answers' keys).
+enum SettingsAnswerKey {
+    KeyDevicePort = 1000, KeyLocalPort, KeySensorIp, KeyDestinationIp, KeyFlags, KeyHeader, KeyEthProtocol,
+    KeyBaud, KeyFrequency, KeyOffsets, KeyProtocol // + port 0 to 3
+};
+
 } // namespace
 
 float Worker::getParameterValue16(QByteArray data, int index)
@@ -66,45 +73,61 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
         m_localDataPort = a.destinationPort;
         m_rebindRequest = true;
     }
-    Q_EMIT m_uiLineEditIMUUdpPortSetText(QString::number(m_devicePort));
-    Q_EMIT m_uiLineEditLocalUdpPortSetText(QString::number(m_localDataPort));
+    handOverAnswer(KeyDevicePort, [this, port = QString::number(m_devicePort)] {
+        Q_EMIT m_uiLineEditIMUUdpPortSetText(port);
+    });
+    handOverAnswer(KeyLocalPort, [this, port = QString::number(m_localDataPort)] {
+        Q_EMIT m_uiLineEditLocalUdpPortSetText(port);
+    });
 
     const QList<QByteArray> sensorOctets = octetTexts(a.sensorIp);
     const QString dotted = QString::fromLatin1(sensorOctets.join('.'));
     if (dotted != m_sensorAddress.toString())
         m_sensorAddress = QHostAddress(dotted);
-    Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets);
-    Q_EMIT m_uiLineEditDstIP4SetText(octetTexts(a.destinationIp));
+    handOverAnswer(KeySensorIp, [this, sensorOctets] { Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets); });
+    handOverAnswer(KeyDestinationIp, [this, octets = octetTexts(a.destinationIp)] {
+        Q_EMIT m_uiLineEditDstIP4SetText(octets);
+    });
 
     UserSettings.imuFlags = a.imuFlags;
-    Q_EMIT signalProcessIMUFlags(a.imuFlags);
+    handOverAnswer(KeyFlags, [this, flags = a.imuFlags] { Q_EMIT signalProcessIMUFlags(flags); });
 
     m_protocol[0].header = QString::fromUtf8(a.customHeader);
     // The editor sends its header edit with every settings datagram: show the
     // device's header there, or the next Apply would wipe it.
-    Q_EMIT signalProtocolHeaderSetText(QStringLiteral("HEADER"), udp::headerText(a.customHeader));
+    handOverAnswer(KeyHeader, [this, header = udp::headerText(a.customHeader)] {
+        Q_EMIT signalProtocolHeaderSetText(QStringLiteral("HEADER"), header);
+    });
     for (uint8_t k = 0; k < 4; ++k) {
         std::copy(a.protocolWords[k].begin(), a.protocolWords[k].end(), m_protocol[k].Format);
         calculateProtocolValue(k);
-        Q_EMIT signalProcessProtocolParameters(m_protocol[k], k);
+        handOverAnswer(KeyProtocol + k, [this, record = m_protocol[k], k] {
+            Q_EMIT signalProcessProtocolParameters(record, k);
+        });
     }
 
     m_ethTransport = a.ethTransport;
     m_ethPayloadProtocol = a.ethPayloadProtocol;
-    Q_EMIT signalProcessEthProtocolParameters(m_ethPayloadProtocol, m_ethTransport);
+    handOverAnswer(KeyEthProtocol, [this, payload = m_ethPayloadProtocol, transport = m_ethTransport] {
+        Q_EMIT signalProcessEthProtocolParameters(payload, transport);
+    });
     m_protocol[EthernetRecord].value = m_ethPayloadProtocol;
 
     for (size_t port = 0; port < 4; ++port)
         UserSettings.baudCode[port] = a.baudCodes[port];
-    Q_EMIT m_uiBaudRateBoxSetIndex(4, QByteArray::number(a.baudCodes[0]));
+    handOverAnswer(KeyBaud, [this, code = QByteArray::number(a.baudCodes[0])] {
+        Q_EMIT m_uiBaudRateBoxSetIndex(4, code);
+    });
 
     UserSettings.outputFrequency = a.outputFrequency;
-    Q_EMIT m_uiIMUfreqBoxSetIndex(QString::number(a.outputFrequency));
+    handOverAnswer(KeyFrequency, [this, frequency = QString::number(a.outputFrequency)] {
+        Q_EMIT m_uiIMUfreqBoxSetIndex(frequency);
+    });
 
     UserSettings.rollOffset = double(a.rollOffset);
     UserSettings.pitchOffset = double(a.pitchOffset);
     UserSettings.yawOffset = double(a.yawOffset);
-    Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(3, double(a.rollOffset));
+    handOverAnswer(KeyOffsets, [this, roll = double(a.rollOffset)] { Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(3, roll); });
 
     if (a.partNr)
         m_factorySettings.partNr = *a.partNr;
@@ -122,11 +145,11 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
         m_factorySettings.oemSerial =
             date.mid(0, 2) + QLatin1Char('-') + date.mid(2, 2) + QStringLiteral("-Rondix-") + m_factorySettings.serialId;
     }
-    Q_EMIT signalEnableSpecialHardwareFeature(m_factorySettings);
+    handOverIdentity();
 
     m_answerAge = 0;
     // The trailer is binary (a set command's signature): hex keeps the log's lines whole.
-    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.toHex());
+    logReceived("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.toHex());
 
     return m_sensorAddress.toString() + QStringLiteral(" @ ") + QString::number(m_devicePort) + QStringLiteral(" -> ")
            + QString::number(m_localDataPort);

@@ -188,6 +188,7 @@ private Q_SLOTS:
     void answerIntoWorker();
     void answerWithPortZero_data();
     void answerWithPortZero();
+    void answerFloodBoundedPerTick();
     void signatureWhilePending();
     void subnetCheck_data();
     void subnetCheck();
@@ -535,6 +536,35 @@ void TestEthernet::answerWithPortZero()
                                                 QStringLiteral("localPort:%1").arg(w.localDataPort())}));
     QVERIFY(w.devicePort() != 0);
     QVERIFY(w.localDataPort() != 0);
+}
+
+// Settings answers faster than the tick: the window gets a bounded number of
+// signals and then the newest values, not one set per answer.
+void TestEthernet::answerFloodBoundedPerTick()
+{
+    Worker w;
+    EthRecorder rec(&w);
+    standin::EthSettings s;
+    const int answers = 500;
+    for (int i = 1; i <= answers; ++i) {
+        s.frequency = quint16(i);
+        QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, "sig"), true).isEmpty());
+    }
+    const auto count = [&rec](const char *prefix) {
+        return int(std::count_if(rec.events.cbegin(), rec.events.cend(),
+                                 [prefix](const QString &e) { return e.startsWith(QLatin1String(prefix)); }));
+    };
+    QCOMPARE(count("log:"), Worker::ReceivedLogLinesPerSecond);
+    QVERIFY(rec.events.size() - count("log:") <= Worker::AnswerSignalsPerTick);
+
+    // The tick hands over the newest of each value, once.
+    const qsizetype before = rec.events.size();
+    w.flushHandOver();
+    const QStringList held = rec.events.mid(before);
+    QCOMPARE(held.size(), 15);
+    QVERIFY(held.contains(QStringLiteral("freq:%1").arg(answers)));
+    QCOMPARE(held.filter(QStringLiteral("identity:")).size(), 1);
+    QCOMPARE(w.protocolRecord(0).value, 18u);
 }
 
 void TestEthernet::signatureWhilePending()

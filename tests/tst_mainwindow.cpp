@@ -254,6 +254,38 @@ private Q_SLOTS:
         QTRY_VERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));
     }
 
+    // A port where nothing answers: the window says so, and shows nothing of
+    // the device that was connected before as this port's.
+    void silentPortAfterAnotherDevice()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setSilent(true);
+        g_ports = {portItemOf(sensor)};
+
+        MainWindow w;
+        w.show();
+        FactorySettingsT before;
+        before.partNr = QStringLiteral("XJV-OLD-1");
+        before.serialNr = QStringLiteral("SN-OLD-77");
+        before.fwv = QStringLiteral("Nov 18 2026 10:11:12");
+        w.enableSpecialHardwareFeature(before);
+
+        child<QAction>(&w, "actionConnect")->trigger();
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No answer from ") + portNameOf(sensor), 15000);
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
+        QVERIFY(!child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
+        QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : read settings : No answer from ")
+                                                                  + portNameOf(sensor) + " @ "));
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        w.ImuFactoryInformation();
+        QCOMPARE(title, QStringLiteral("Ombrel Factory Info"));
+        QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
+    }
+
     void connectFailures_data()
     {
         QTest::addColumn<QString>("port");
@@ -263,10 +295,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("logLines");
         QTest::newRow("no port name") << QString() << "Error" << "No Valid Port Name detected!." << 0
                                       << QStringList{"msg Error : From main : openSerialPort, portName not Valid @ "};
-        // The worker's own error box; the window keeps the request until disconnect.
+        // The worker's own error box; the window is left without a link.
         QTest::newRow("port cannot be opened")
             << "pts/no-such-terminal" << "Error Message"
-            << "No such file or directory\r\nThe device pts/no-such-terminal does not exist" << 2
+            << "No such file or directory\r\nThe device pts/no-such-terminal does not exist" << 0
             << QStringList{"msg Info : From main : opening SerialPort : pts/no-such-terminal @ ",
                            "msg Error : Worker : openSerialPort : cannot open pts/no-such-terminal : No such file or "
                            "directory @ "};
@@ -294,16 +326,23 @@ private Q_SLOTS:
         QVERIFY2(shownText.startsWith(text), qPrintable(shownText));
         QVERIFY(!shownText.contains(QLatin1String("another")));
         QCOMPARE(opened.count(), port.isEmpty() ? 0 : 1);
-        QCOMPARE(w.linkRequest(), linkRequest);
+        QTRY_COMPARE(w.linkRequest(), linkRequest);
         for (const QString &line : logLines)
             QVERIFY2(hasLineStartingWith(eventLogLines(m_dir), line), qPrintable(line));
-        if (!port.isEmpty())
+        if (!port.isEmpty()) {
             QCOMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Open error"));
+            QVERIFY(!w.console()->isEnabled());
+        }
         // Nothing looks connected: Connect can be pressed again, Configure is there.
         auto *connectAction = child<QAction>(&w, "actionConnect");
         QVERIFY(!connectAction->isChecked());
         QCOMPARE(connectAction->toolTip(), QStringLiteral("Connect to serial port"));
         QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
+        // Data logging started now has no serial link to show its file on.
+        w.userSettings()->fileName = m_dir.filePath(QStringLiteral("data.txt"));
+        child<QAction>(&w, "actionDataLogging")->trigger();
+        QTest::qWait(1000);
+        QVERIFY(!child<QLabel>(&w, "labelSerialPortStatus")->text().contains(QLatin1String("data.txt")));
     }
 
     // Switching Ethernet off first takes the serial link down in the window.

@@ -27,6 +27,9 @@ private Q_SLOTS:
     void passRepeatsUntilIdentityKnown();
     void passEndsWhileSensorStreams_data();
     void passEndsWhileSensorStreams();
+    void silentPortSaysNoAnswer();
+    void newPortDropsLastIdentity();
+    void overflowNoteEndsWithPass();
 
 private:
     StandinSensor *m_sensor = nullptr;
@@ -285,6 +288,102 @@ void TestReadPass::passEndsWhileSensorStreams()
     QCOMPARE(shown.last().at(1).value<OutputProtocolType>().value, value);
     QVERIFY(!shown.last().at(0).value<OutputDataType>()[OutputDataType::Roll].isEmpty());
     QCOMPARE(done.size(), 1); // and the pass was not armed again
+}
+
+namespace {
+
+QStringList eventsStartingWith(const QStringList &events, const QString &prefix, qsizetype from = 0)
+{
+    QStringList out;
+    for (qsizetype i = from; i < events.size(); ++i)
+        if (events.at(i).startsWith(prefix))
+            out << events.at(i);
+    return out;
+}
+
+} // namespace
+
+// Nothing answers on the port: the status says so once, the event log once a
+// pass, the pass keeps asking, and the first answers bring the link back.
+void TestReadPass::silentPortSaysNoAnswer()
+{
+    m_sensor->setSilent(true);
+    SignalRecorder recorder(m_worker);
+    const QString name = m_sensor->portName();
+    m_worker->openSerialPort(serialSettings(name));
+    QVERIFY(m_worker->isSerialConnected());
+
+    const QString noAnswerLog = QStringLiteral("log:msg Error : Worker : read settings : No answer from ") + name;
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count(noAnswerLog) >= 3, 15000);
+    const QStringList statuses = eventsStartingWith(recorder.events, QStringLiteral("status:"));
+    QCOMPARE(statuses.size(), 2);
+    QVERIFY(statuses.at(0).startsWith(QStringLiteral("status:Connected to ") + name));
+    QCOMPARE(statuses.at(1), QStringLiteral("status:No answer from ") + name);
+    // The first pass is logged command by command; the passes after it by one line each.
+    const qsizetype first = recorder.events.indexOf(noAnswerLog);
+    QCOMPARE(eventsStartingWith(recorder.events.mid(0, first), QStringLiteral("log:")).size(),
+             wire::readPassCommands.size());
+    const QStringList later = eventsStartingWith(recorder.events, QStringLiteral("log:"), first);
+    QCOMPARE(later, QStringList(later.size(), noAnswerLog));
+    QVERIFY(m_sensor->receivedLines().size() >= 3 * wire::readPassCommands.size());
+    QCOMPARE(recorder.count(QStringLiteral("readDone")), 0);
+    QVERIFY(m_worker->isUnanswered());
+
+    m_sensor->setSilent(false);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("readDone")), 1, 15000);
+    QVERIFY(!m_worker->isUnanswered());
+    const QStringList after = eventsStartingWith(recorder.events, QStringLiteral("status:"));
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.last(), statuses.first());
+}
+
+// A device read on one port says nothing about what a new connect finds.
+void TestReadPass::newPortDropsLastIdentity()
+{
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy buttons(m_worker, &Worker::enableAllButtons);
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(done.wait(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    m_worker->closeSerialPort();
+
+    StandinSensor silent;
+    QVERIFY(silent.start());
+    silent.setSilent(true);
+    done.clear();
+    buttons.clear();
+    m_worker->openSerialPort(serialSettings(silent.portName()));
+    QVERIFY(m_worker->isSerialConnected());
+    const FactorySettingsT &id = m_worker->factorySettings();
+    for (const QString &field : {id.partNr, id.serialNr, id.serialId, id.hardwareId, id.fwv, id.appv})
+        QVERIFY(field.isEmpty());
+    QVERIFY(m_worker->firmwareVersion().text().isEmpty());
+
+    // Past a whole pass: nothing ends it, and no button comes on for the silent port.
+    const int passLength = int(wire::readPassCommands.size());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.receivedLines().size() > passLength + 2, 15000);
+    QCOMPARE(done.size(), 0);
+    for (const auto &args : buttons)
+        QVERIFY(!args.at(0).toBool());
+    QVERIFY(m_worker->readFlag());
+}
+
+// Overlong lines overflow the buffer: one note in the status, gone once the
+// pass that the overflow armed has completed.
+void TestReadPass::overflowNoteEndsWithPass()
+{
+    SignalRecorder recorder(m_worker);
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(done.wait(15000));
+
+    m_sensor->sendRaw(QByteArray(4 * Worker::RxBufferLimit, 'x'));
+    QVERIFY(done.wait(15000));
+    const QStringList statuses = eventsStartingWith(recorder.events, QStringLiteral("status:"));
+    QCOMPARE(statuses.size(), 3);
+    QVERIFY(statuses.at(0).startsWith(QStringLiteral("status:Connected to ")));
+    QCOMPARE(statuses.at(1), QStringLiteral("status:Rx Buffer Overflow"));
+    QCOMPARE(statuses.at(2), statuses.at(0));
 }
 
 QTEST_GUILESS_MAIN(TestReadPass)

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void customHeaderWithAnswerSigns();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
+    void answerFloodBoundedPerTick();
 
 private:
     // Opens the worker on the stand-in and waits until the read pass is over
@@ -832,6 +833,47 @@ void TestReceivePath::consoleTextOncePerTick()
         m_worker->consoleHalt(true);
     m_worker->flushConsoleText();
     QCOMPARE(got, shown);
+}
+
+// A device that writes answer-like lines as fast as the line takes them:
+// what one tick hands the window is bounded, the console text is complete,
+// the newest value of each answer arrives, and the event log says how many
+// lines it left out.
+void TestReceivePath::answerFloodBoundedPerTick()
+{
+    m_worker->setReadFlagForTest(false);
+    QByteArray flood;
+    const int rounds = 3000;
+    for (int i = 0; i < rounds; ++i)
+        flood += "$temp#23.5\r\n$frq#" + QByteArray::number(i) + "\r\n$$$$#\r\nout line\r\nCommand error\r\n";
+
+    QByteArray consoleText;
+    int consoleSignals = 0;
+    connect(m_worker, &Worker::m_consoleDisplayData, this, [&](const QByteArray &text, int, bool) {
+        consoleText += text;
+        ++consoleSignals;
+    });
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+    QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+
+    for (qsizetype at = 0; at < flood.size(); at += 4000)
+        m_worker->receiveSerialBytes(flood.mid(at, 4000));
+    QVERIFY2(consoleSignals <= Worker::ConsoleSignalsPerTick + 1, qPrintable(QString::number(consoleSignals)));
+    QCOMPARE(freq.size(), Worker::AnswerSignalsPerTick);
+    QCOMPARE(log.size(), Worker::ReceivedLogLinesPerSecond);
+
+    m_worker->flushHandOver();
+    QCOMPARE(consoleText, flood);
+    QCOMPARE(freq.size(), Worker::AnswerSignalsPerTick + 1);
+    QCOMPARE(freq.last().at(0).toString(), QString::number(rounds - 1));
+
+    // A second's ticks: one line counts what the event log was spared.
+    for (int tick = 1; tick < Worker::TicksPerSecond; ++tick)
+        m_worker->flushHandOver();
+    QCOMPARE(log.size(), Worker::ReceivedLogLinesPerSecond + 1);
+    QCOMPARE(log.last().at(0).toByteArray(),
+             "msg Info : Worker : readSerialData : " + QByteArray::number(4 * rounds - Worker::ReceivedLogLinesPerSecond)
+                 + " more received lines not logged in the last second");
 }
 
 QTEST_GUILESS_MAIN(TestReceivePath)

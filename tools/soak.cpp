@@ -22,6 +22,12 @@
 //   flood        3000 junk datagrams in one second into the Ethernet data
 //                socket, console showing (only inside a network namespace of
 //                the tool's own, so that nothing reaches a real interface)
+//   answers      answer-like lines ("$temp#23.5", "$frq#100", "$$$$#") written
+//                on the serial line as fast as the terminal takes them, console
+//                showing; then the time Disconnect takes while they go on, and,
+//                at the end, the time closing the window takes
+//                (SOAK_CLOSE_IN_FLOOD=1: no Disconnect, the lines go on until
+//                the window is closed)
 #include "common.h"
 #include "console.h"
 #include "dialogchart.h"
@@ -42,6 +48,7 @@
 #include <QPaintEvent>
 #include <QWindow>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -182,6 +189,37 @@ private:
     int m_sent = 0;
 };
 
+// Writes answer-like lines on the stand-in's terminal as fast as it takes
+// them, keeping no more than a few writes' worth queued in the stand-in.
+class AnswerFlooder : public QObject
+{
+public:
+    explicit AnswerFlooder(StandinSensor *sensor) : m_sensor(sensor)
+    {
+        while (m_chunk.size() < ChunkBytes)
+            m_chunk += "$temp#23.5\r\n$frq#100\r\n$$$$#\r\n";
+        QObject::connect(sensor, &StandinSensor::bytesSent, this,
+                         [this](const QByteArray &bytes) { m_sent += bytes.size(); });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            while (m_queued - m_sent < 4 * ChunkBytes) {
+                m_sensor->sendRaw(m_chunk);
+                m_queued += m_chunk.size();
+            }
+        });
+    }
+    void start() { m_timer.start(1); }
+    void stop() { m_timer.stop(); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    static constexpr int ChunkBytes = 16384;
+    StandinSensor *m_sensor;
+    QByteArray m_chunk;
+    QTimer m_timer;
+    qint64 m_queued = 0;
+    qint64 m_sent = 0;
+};
+
 // Counts paint events by widget, to show what a state repaints.
 class PaintCounter : public QObject
 {
@@ -232,7 +270,8 @@ int main(int argc, char **argv)
     const int rate = argc > 2 ? std::atoi(argv[2]) : 500;
     const int interval = argc > 3 ? std::atoi(argv[3]) : 10;
     const QStringList known = {QStringLiteral("console"), QStringLiteral("halted"), QStringLiteral("charts"),
-                               QStringLiteral("instruments"), QStringLiteral("bursts"), QStringLiteral("flood")};
+                               QStringLiteral("instruments"), QStringLiteral("bursts"), QStringLiteral("flood"),
+                               QStringLiteral("answers")};
     const QStringList phases = argc > 4 ? QString::fromLocal8Bit(argv[4]).split(QLatin1Char(',')) : known;
     bool phasesKnown = true;
     for (const QString &p : phases)
@@ -264,6 +303,8 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     offscreenrun::prepare(scratch, port);
 
+    QElapsedTimer closing;
+    AnswerFlooder *answers = nullptr;
     {
         MainWindow window;
         window.show();
@@ -469,12 +510,51 @@ int main(int argc, char **argv)
             }
         }
 
+        if (phases.contains(QStringLiteral("answers"))) {
+            setWindowState({QStringLiteral("answers"), false, false, false});
+            if (!action("actionConnect")->isChecked()) {
+                action("actionConnect")->trigger();
+                offscreenrun::pause(3000); // the read pass
+            }
+            runIn(&standinContext, [&] { answers = new AnswerFlooder(sensor); });
+            qint64 sentBefore = 0;
+            const qint64 logBefore = QFileInfo(window.eventLogPath()).size();
+            summary << measure(QStringLiteral("answers"), qMax(5, qMin(duration, 10)),
+                               [&] { runIn(&standinContext, [&] { answers->start(); }); });
+            runIn(&standinContext, [&] { sentBefore = answers->sent(); });
+            summary.last() += QStringLiteral("; %1 MB written; event log +%2 kB")
+                                   .arg(double(sentBefore) / 1e6, 0, 'f', 1)
+                                   .arg((QFileInfo(window.eventLogPath()).size() - logBefore) / 1024);
+            if (qEnvironmentVariableIntValue("SOAK_CLOSE_IN_FLOOD") == 0) {
+                // Disconnect while the lines go on: until the worker has closed
+                // the port, and until the window has handled all it was sent before.
+                QElapsedTimer clock;
+                clock.start();
+                action("actionConnect")->trigger();
+                QMetaObject::invokeMethod(window.worker(), [] {}, Qt::BlockingQueuedConnection);
+                const qint64 workerMs = clock.elapsed();
+                bool drained = false;
+                QMetaObject::invokeMethod(&probe, [&drained] { drained = true; }, Qt::QueuedConnection);
+                offscreenrun::waitFor([&drained] { return drained; }, 600000);
+                summary << QStringLiteral("answers      Disconnect: worker %1 ms, window %2 ms; RSS after %3 MB")
+                               .arg(workerMs)
+                               .arg(clock.elapsed())
+                               .arg(residentMegabytes(), 0, 'f', 1);
+                runIn(&standinContext, [&] { answers->stop(); });
+            }
+        }
+
         out << "\nsummary (" << rate << " Hz BinaryData):\n";
         for (const QString &line : summary)
             out << "  " << line << '\n';
         out.flush();
+        closing.start();
         window.close();
     }
+    // The window's end waits for the worker thread.
+    std::printf("  close: %lld ms\n", static_cast<long long>(closing.elapsed()));
+    if (answers)
+        runIn(&standinContext, [&] { delete answers; });
 
     runIn(&standinContext, [&] { delete sensor; });
     standinThread.quit();

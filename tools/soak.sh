@@ -4,14 +4,14 @@
 # program's CPU time per second of stream, its resident memory and the worst
 # event-loop stall every INTERVAL seconds.
 #   tools/soak.sh [BUILD_DIR] [SECONDS_PER_PHASE] [RATE_HZ] [INTERVAL] [PHASES]
-#   (default: build 60 500 10 console,halted,charts,instruments,bursts,flood)
+#   (default: build 60 500 10 console,halted,charts,instruments,bursts,flood,answers)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 seconds=${2:-60}
 rate=${3:-500}
 interval=${4:-10}
-phases=${5:-console,halted,charts,instruments,bursts,flood}
+phases=${5:-console,halted,charts,instruments,bursts,flood,answers}
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target trelvix-soak -j4
