@@ -645,6 +645,8 @@ void MainWindow::on_actionEthernetConnect_triggered()
         // Nothing was connected: the action must not stay pressed as if it were.
         ui->actionEthernetConnect->setChecked(false);
     } else {
+        // As on a serial port: the sensor found on this adapter tells its own identity.
+        factorysettings = unknownIdentity();
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
         connectionMode = 1;
         setActivePrtId(-1);

@@ -20,13 +20,17 @@ void Worker::sendSerialCmd(QString text)
     writeSerialData((text + QStringLiteral("\r\n")).toUtf8());
 }
 
-void Worker::openSerialPort(UserSettingsType settings)
+void Worker::forgetLastDevice()
 {
-    // The port may lead to another device, or to none: what the last one
-    // said about itself is not this port's.
+    // What the last device said about itself is not the new link's.
     m_factorySettings = FactorySettingsT();
     m_firmwareVersion = FirmwareVersion();
     m_heldAnswers.clear();
+}
+
+void Worker::openSerialPort(UserSettingsType settings)
+{
+    forgetLastDevice();
     openPort(settings);
 }
 

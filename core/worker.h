@@ -197,6 +197,8 @@ private:
     void readSettingsStep();
     void rearmReadPass();
     void openPort(const UserSettingsType &settings);
+    // A new link may lead to another device, or to none.
+    void forgetLastDevice();
     // The status text of the open link, shown again once a note about it
     // (no answer, buffer overflow) is over.
     enum class StatusNote { None, NoAnswer, Overflow };

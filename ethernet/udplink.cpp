@@ -29,6 +29,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
     Q_EMIT signalSetLinkStatus(0);
 
     if (connect) {
+        forgetLastDevice();
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;

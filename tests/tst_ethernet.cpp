@@ -186,6 +186,7 @@ private Q_SLOTS:
     void offsets_data();
     void offsets();
     void answerIntoWorker();
+    void connectDropsLastIdentity();
     void answerWithPortZero_data();
     void answerWithPortZero();
     void answerFloodBoundedPerTick();
@@ -425,6 +426,21 @@ void TestEthernet::offsets()
     QFETCH(float, value);
     Worker w;
     QCOMPARE(w.getParameterValue16(bytes, index), value);
+}
+
+// A new Ethernet link may lead to another sensor, or to none: the last
+// one's identity is gone until the new link's answer tells its own.
+void TestEthernet::connectDropsLastIdentity()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    Worker w;
+    QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(standin::EthSettings()), true).isEmpty());
+    QVERIFY(!w.factorySettings().serialNr.isEmpty());
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    const FactorySettingsT &id = w.factorySettings();
+    for (const QString &field : {id.partNr, id.serialNr, id.serialId, id.hardwareId, id.fwv, id.appv})
+        QVERIFY(field.isEmpty());
+    w.EthernetConnectTriggered(false, Loopback, Loopback);
 }
 
 void TestEthernet::answerIntoWorker()

@@ -8,6 +8,7 @@
 #include "dialogchart.h"
 #include "isolatednetwork.h"
 #include "mainwindow.h"
+#include "netadapter.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
 #include "startup.h"
@@ -284,6 +285,42 @@ private Q_SLOTS:
         w.ImuFactoryInformation();
         QCOMPARE(title, QStringLiteral("Ombrel Factory Info"));
         QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
+    }
+
+    // Ethernet connect on an adapter where no sensor answers: the last
+    // device's identity is not shown as this link's, and after about 10 s
+    // of scanning the status says so, once in the event log too.
+    void ethernetWithoutSensor()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("192.168.77.10/24"));
+        QVERIFY(adapter.made());
+
+        MainWindow w;
+        w.show();
+        FactorySettingsT before;
+        before.partNr = QStringLiteral("XJV-OLD-1");
+        before.serialNr = QStringLiteral("SN-OLD-77");
+        before.hardwareId = QStringLiteral("31"); // hardware with Ethernet
+        w.enableSpecialHardwareFeature(before);
+
+        auto *action = child<QAction>(&w, "actionEthernetConnect");
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QCOMPARE(w.linkRequest(), 1);
+        auto *status = child<QLabel>(&w, "labelEthernetStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No sensor found"), 20000);
+        const QString logged = QStringLiteral("msg Error : Worker : UDP scan : No sensor found");
+        QTRY_COMPARE(eventLogLines(m_dir).filter(logged).size(), 1);
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        w.ImuFactoryInformation();
+        QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
+        action->trigger();
+        QCOMPARE(w.linkRequest(), 0);
     }
 
     void connectFailures_data()
