@@ -339,11 +339,14 @@ void MainWindow::openEventLog()
     // in the user's application data instead of losing every line.
     QStringList folders{eventLogDirectory()};
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!fallback.isEmpty() && QDir().mkpath(fallback))
+    if (!fallback.isEmpty())
         folders << fallback;
 
     QString failure;
     for (const QString &folder : std::as_const(folders)) {
+        // The fallback folder is made only when the program's own is of no use.
+        if (folder != folders.constFirst() && !QDir().mkpath(folder))
+            continue;
         const QString error = startEventLogIn(folder, firstLine);
         if (error.isEmpty()) {
             if (folder != folders.constFirst())
