@@ -322,8 +322,10 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
         // far off any scale.
         const bool fromSensor =
             !m_sensorAddress.isNull() && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4);
-        if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol); frame && fromSensor)
-            processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
+        if (fromSensor) {
+            if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
+                processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
+        }
     }
     emitSampleIfAllowed(EthernetRecord);
     return text;
