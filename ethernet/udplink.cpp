@@ -41,7 +41,9 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
             m_linkMode = 1;
             Q_EMIT showEthernetStatusMessage(tr("Connected"));
             refreshLocalAdapterInfo();
-            detectSubnetMismatch(m_sensorAddress);
+            // No sensor has answered on this link yet: an address left from
+            // the serial link or an earlier sensor says nothing about this one.
+            detectSubnetMismatch(QHostAddress());
         }
         return;
     }

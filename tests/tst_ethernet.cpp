@@ -219,6 +219,8 @@ private Q_SLOTS:
     void bindFailureAndDisconnect();
     void discoveryFallsBackToBroadcast();
     void adapterAndSubnetOnInterfaces();
+    void subnetCheckOfTheSensorFound_data();
+    void subnetCheckOfTheSensorFound();
     void standinOnAdapterStaysOnThisMachine();
 
 private:
@@ -1380,6 +1382,62 @@ void TestEthernet::adapterAndSubnetOnInterfaces()
     w.refreshLocalAdapterInfo();
     QCOMPARE(w.adapterAddress(), QHostAddress(QStringLiteral("10.20.30.40")));
     QCOMPARE(w.adapterNetmask(), QHostAddress(QStringLiteral("255.0.0.0")));
+}
+
+// Connecting checks the subnet of the sensor this link finds, never of an
+// address left from the serial link or from the sensor of an earlier link; a
+// sensor found outside the subnet is reported, whatever was reported before.
+void TestEthernet::subnetCheckOfTheSensorFound_data()
+{
+    QTest::addColumn<bool>("leftBySerial"); // else by an earlier Ethernet link
+    QTest::addColumn<QString>("leftAddress");
+    QTest::addColumn<QString>("sensorAt");
+    QTest::addColumn<QStringList>("reported");
+
+    const QStringList none;
+    const QStringList outside{"subnet:10.72.0.1,192.168.0.10,255.255.255.0"};
+    QTest::newRow("serial address outside, sensor inside") << true << "192.168.1.20" << "192.168.0.10" << none;
+    QTest::newRow("serial address outside, sensor outside") << true << "192.168.1.20" << "10.72.0.1" << outside;
+    QTest::newRow("earlier sensor outside, sensor inside") << false << "10.72.0.1" << "192.168.0.10" << none;
+    QTest::newRow("earlier sensor outside, sensor outside") << false << "10.72.0.1" << "10.72.0.1" << outside;
+}
+
+void TestEthernet::subnetCheckOfTheSensorFound()
+{
+    QFETCH(bool, leftBySerial);
+    QFETCH(QString, leftAddress);
+    QFETCH(QString, sensorAt);
+    QFETCH(QStringList, reported);
+
+    REQUIRE_ISOLATED_NETWORK();
+    REQUIRE_IP_TOOL();
+    // One adapter holding the program's address and, in another subnet, the sensor's.
+    const net::Adapter adapter(QStringLiteral("192.168.0.10/24"));
+    QVERIFY(adapter.made());
+    QVERIFY(ip({"addr", "add", "10.72.0.1/16", "dev", "trlvx0"}));
+    const QHostAddress programAt(QStringLiteral("192.168.0.10"));
+
+    Worker w;
+    EthRecorder rec(&w);
+    if (leftBySerial) {
+        w.receiveSerialBytes("$sip#" + leftAddress.toLatin1() + "\r\n");
+    } else {
+        standin::EthSettings earlier;
+        earlier.ip = {10, 72, 0, 1};
+        QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(earlier), true).isEmpty());
+        w.refreshLocalAdapterInfo();
+        QVERIFY(w.detectSubnetMismatch(w.sensorAddress()));
+    }
+    QTRY_COMPARE(w.sensorAddress(), QHostAddress(leftAddress));
+    rec.events.clear();
+
+    StandinUdpSensor sensor;
+    QVERIFY(sensor.startOnAdapter(QHostAddress(sensorAt)));
+    w.EthernetConnectTriggered(true, programAt, programAt);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning() && w.sensorAddress() == QHostAddress(sensorAt), 10000);
+    QCOMPARE(rec.startingWith("subnet:"), reported);
+    QCOMPARE(w.isForceBroadcast(), !reported.isEmpty());
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
 }
 
 // The stand-in on a network adapter: it keeps the address it is reached at
