@@ -713,11 +713,13 @@ void MainWindow::showMessageBox(QString title, QString text)
 
 void MainWindow::onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask)
 {
-    // One warning per run is enough; the worker reports every time it checks.
-    static bool shown = false;
-    if (shown)
+    // The worker reports each link's sensor found outside the subnet: warn
+    // once about each mismatch, but not again about the one just warned of.
+    static QStringList warned;
+    const QStringList mismatch{sensorIp, adapterIp, netmask};
+    if (mismatch == warned)
         return;
-    shown = true;
+    warned = mismatch;
     QMessageBox::warning(this, tr("Network Configuration"),
                          tr("Subnet mismatch detected!\n\nSensor IP: %1\nAdapter IP: %2 / %3\n\n"
                             "Commands will be sent via broadcast.\nFor best reliability, reconfigure the sensor IP\n"

@@ -459,6 +459,30 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
+    // A mismatch found later in the run (another sensor, another adapter) is
+    // warned of as well; only the one just warned of stays quiet.
+    void subnetWarningForEachNewMismatch()
+    {
+        MainWindow w;
+        w.show();
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        const struct {
+            QString sensor, adapter;
+            int boxesAfter;
+        } reports[] = {{"10.72.0.1", "192.168.0.10", 1},
+                       {"10.72.0.1", "192.168.0.10", 1},
+                       {"172.16.0.5", "192.168.0.10", 2},
+                       {"172.16.0.5", "10.1.0.2", 3}};
+        for (const auto &r : reports) {
+            QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, r.sensor), Q_ARG(QString, r.adapter),
+                                      Q_ARG(QString, "255.255.255.0"));
+            QCOMPARE(boxes, r.boxesAfter);
+            QVERIFY(text.contains("Sensor IP: " + r.sensor + "\nAdapter IP: " + r.adapter + " / 255.255.255.0\n"));
+        }
+    }
+
     // A folder where the log cannot be written: the lines go to the user's
     // application data instead of being lost.
     void eventLogFallback()
