@@ -323,6 +323,58 @@ private Q_SLOTS:
         QVERIFY2(title.isEmpty(), qPrintable(title + ": " + text));
     }
 
+    // The stand-in with its Ethernet side is one sensor: read over its
+    // terminal and then over Ethernet, it shows the same settings and the
+    // address of the adapter it runs on, and the Ethernet connect after the
+    // serial session warns of nothing.
+    void serialThenEthernetOneSensor()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("10.72.0.1/16"));
+        QVERIFY(adapter.made());
+        StandinProgram standin;
+        QVERIFY(standin.start({"--udp"}));
+        QVERIFY2(standin.waitForOutput("Ethernet side at 10.72.0.1, UDP port 8088"), standin.output().constData());
+
+        MainWindow w;
+        w.show();
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        const QStringList boxNames{"comboBoxPrt0Prtc", "comboBoxPrt1Prtc", "comboBoxPrt2Prtc", "comboBoxPrt3Prtc",
+                                   "comboBoxEthProtocol", "IMUfreqBox", "RS232BaudRateBox", "comboBoxAuxRS422BaudRate"};
+        const auto shown = [&] {
+            QStringList texts{octetEdits(w, "lineEditIMUIP4_"), octetEdits(w, "lineEditDstIP4_")};
+            for (const QString &name : boxNames)
+                texts << child<QComboBox>(&w, qPrintable(name))->currentText();
+            return texts;
+        };
+
+        // The serial session; the settings dialog is left out (typedPortToLiveData goes through it).
+        w.userSettings()->portName = standin.path();
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled(), 30000);
+        const QStringList overSerial = shown();
+        QCOMPARE(overSerial.mid(0, 2), (QStringList{"10.72.0.1", "10.72.0.1"}));
+
+        // Emptied, so that only what the Ethernet link reads fills them again.
+        for (int i = 0; i < 4; ++i) {
+            child<QLineEdit>(&w, qPrintable(QStringLiteral("lineEditIMUIP4_%1").arg(i)))->clear();
+            child<QLineEdit>(&w, qPrintable(QStringLiteral("lineEditDstIP4_%1").arg(i)))->clear();
+        }
+        for (const QString &name : boxNames)
+            child<QComboBox>(&w, qPrintable(name))->setCurrentIndex(-1);
+        child<QAction>(&w, "actionEthernetConnect")->trigger();
+        QCOMPARE(w.linkRequest(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), overSerial, 15000);
+        QVERIFY2(boxes == 0, qPrintable(text));
+
+        child<QAction>(&w, "actionEthernetConnect")->trigger();
+        QCOMPARE(w.linkRequest(), 0);
+    }
+
     // A data log chosen again, even after the file selection asked whether
     // to replace it, keeps what it holds: each start continues the file, and
     // the event log says at which byte the new session begins.

@@ -121,7 +121,7 @@ void TestReadPass::wholePass()
     QCOMPARE(m_sensor->receivedLines(), wire::readPassCommands);
 
     const FactorySettingsT &id = m_worker->factorySettings();
-    QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
+    QCOMPARE(id.partNr, QStringLiteral("XJV1MRU1002ETH"));
     QCOMPARE(id.serialNr, QStringLiteral("312611180042"));
     QCOMPARE(id.hardwareId, QStringLiteral("31"));
     QCOMPARE(id.serialDate, QStringLiteral("261118"));
@@ -129,7 +129,7 @@ void TestReadPass::wholePass()
     QCOMPARE(id.fwv, QStringLiteral("Nov 18 2026 10:11:12"));
     QCOMPARE(m_worker->firmwareVersion().buildDateTime(), QDateTime(QDate(2026, 11, 18), QTime(10, 11, 12)));
     QCOMPARE(identity.last().at(0).value<FactorySettingsT>().appv, QStringLiteral("2.4.1"));
-    QCOMPARE(identity.last().at(0).value<FactorySettingsT>().partNr, QStringLiteral("XJV-MRU-100"));
+    QCOMPARE(identity.last().at(0).value<FactorySettingsT>().partNr, QStringLiteral("XJV1MRU1002ETH"));
 
     QCOMPARE(baud.size(), 4);
     const QList<QByteArray> rates = {"115200", "38400", "115200", "9600"};
@@ -270,7 +270,7 @@ void TestReadPass::passEndsWhileSensorStreams()
     QVERIFY(m_sensor->samplesStreamed() > 100);
 
     const FactorySettingsT &id = m_worker->factorySettings();
-    QCOMPARE(id.partNr, QStringLiteral("XJV-MRU-100"));
+    QCOMPARE(id.partNr, QStringLiteral("XJV1MRU1002ETH"));
     QCOMPARE(id.serialId, QStringLiteral("0042"));
     QCOMPARE(id.fwv, QStringLiteral("Nov 18 2026 10:11:12"));
     QCOMPARE(freq.size(), 1);

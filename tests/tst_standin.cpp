@@ -1,17 +1,22 @@
 // The stand-in sensor itself: its answers over a real pseudo-terminal, the
-// settings that set commands change, its speed filter and delivery modes, and
-// the exact bytes of its output frames.
+// settings that set commands change, its speed filter and delivery modes, the
+// exact bytes of its output frames, and its UDP side as the same device.
+#include "ethframes.h"
 #include "frames.h"
 #include "standinprogram.h"
 #include "standinsensor.h"
+#include "standinudp.h"
 
+#include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 #include <QtEndian>
 
 #include <cstring>
+#include <functional>
 
 using standin::Protocol;
 
@@ -49,7 +54,73 @@ standin::Sample sampleOf(double roll, double pitch, double yaw)
     return s;
 }
 
+// The settings answer of the UDP side on 127.0.0.1 when it is one device with
+// a serial side just started: that side's identity, settings and protocol words.
+standin::EthSettings oneDevice()
+{
+    standin::EthSettings s;
+    s.ip = {127, 0, 0, 1};
+    s.destinationIp = s.ip;
+    s.hardwareId = 31;
+    s.productionDate = 261118;
+    s.serial = 42;
+    s.partNumber = standin::partNumber("XJV", 1, "MRU100", 2, "ETH");
+    s.firmware = "Nov 18 2026 10:11:12";
+    s.application = "2.4.1";
+    s.flags = 33;
+    s.customHeader = QByteArray("MRU").leftJustified(8, '\0');
+    s.protocolWords = {QByteArray::fromHex("00000012"), QByteArray::fromHex("00000003"),
+                       QByteArray::fromHex("0000000d"), QByteArray::fromHex("0000000f")};
+    return s;
+}
+
+using ChangeOf = std::function<void(standin::EthSettings&)>;
+
+// oneDevice() with a change made to it.
+standin::EthSettings changed(const ChangeOf& change)
+{
+    standin::EthSettings s = oneDevice();
+    change(s);
+    return s;
+}
+
+// A serial link to a stand-in whose UDP side, on 127.0.0.1, is the same
+// device, and the program's UDP socket beside it.
+struct BothSides : Link
+{
+    StandinUdpSensor udp;
+    QUdpSocket program;
+
+    bool open()
+    {
+        udp.setSerialSide(&sensor);
+        return Link::open() && udp.start(QHostAddress(QHostAddress::LocalHost), 0)
+               && program.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    // The datagram's answer, or nothing when none comes.
+    QByteArray ask(const QByteArray& datagram)
+    {
+        program.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), udp.localPort());
+        if (!program.hasPendingDatagrams() && !QTest::qWaitFor([this] { return program.hasPendingDatagrams(); }))
+            return {};
+        return program.receiveDatagram().data();
+    }
+    // The serial side's answer line to a command, without CR LF.
+    QByteArray serialAnswer(const QByteArray& command)
+    {
+        rx.clear();
+        send(command + CrLf);
+        if (!QTest::qWaitFor([this] { return rx.endsWith(CrLf); }))
+            return {};
+        return rx.chopped(2);
+    }
+};
+
+const QByteArray Discovery("READ$TALVEN#0000   scan for IMU   ");
+
 } // namespace
+
+Q_DECLARE_METATYPE(standin::EthSettings)
 
 class TstStandin : public QObject
 {
@@ -76,6 +147,10 @@ private slots:
     void closeMasterFailsThePort();
     void programOptions_data();
     void programOptions();
+    void serialChangeReadOverUdp_data();
+    void serialChangeReadOverUdp();
+    void udpChangeReadOverSerial_data();
+    void udpChangeReadOverSerial();
 };
 
 void TstStandin::getCommandAnswers_data()
@@ -534,6 +609,94 @@ void TstStandin::programOptions()
         QCOMPARE(rx, frequencyAnswer + CrLf);
     }
     port.close();
+}
+
+// One device behind both sides: the UDP side's settings answer carries the
+// serial side's identity, settings and protocol words and the address the UDP
+// side runs on, and follows what a set command changed.
+void TstStandin::serialChangeReadOverUdp_data()
+{
+    QTest::addColumn<QByteArray>("set"); // empty: none
+    QTest::addColumn<standin::EthSettings>("expected");
+
+    const auto row = [](const char* name, const QByteArray& set, const ChangeOf& change) {
+        QTest::newRow(name) << set << changed(change);
+    };
+    row("as started", {}, [](standin::EthSettings&) {});
+    row("frq", "$setfrq#25", [](standin::EthSettings& s) { s.frequency = 25; });
+    row("prt port 2", "$setprt#0.0.0.3:2",
+        [](standin::EthSettings& s) { s.protocolWords[2] = QByteArray::fromHex("00000003"); });
+    row("eth", "$seteth#1,21", [](standin::EthSettings& s) {
+        s.transport = 1;
+        s.payloadProtocol = 21;
+    });
+    row("bd2", "$setbd2#9600", [](standin::EthSettings& s) { s.baudCodes[1] = 1; });
+    row("rof", "$setrof#-1.25", [](standin::EthSettings& s) { s.offsetsHundredths[0] = -125; });
+    row("hdr", "$sethdr#HDR",
+        [](standin::EthSettings& s) { s.customHeader = QByteArray("HDR").leftJustified(8, '\0'); });
+    row("dip", "$setdip#127.0.0.9", [](standin::EthSettings& s) { s.destinationIp = {127, 0, 0, 9}; });
+    row("dsp", "$setdsp#8090", [](standin::EthSettings& s) { s.destinationPort = 8090; });
+    row("flg", "$setflg#0.0.0.16", [](standin::EthSettings& s) { s.flags = 16; });
+}
+
+void TstStandin::serialChangeReadOverUdp()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(standin::EthSettings, expected);
+
+    BothSides device;
+    QVERIFY(device.open());
+    if (!set.isEmpty())
+        QVERIFY(!device.serialAnswer(set).isEmpty());
+    expected.devicePort = device.udp.localPort();
+    QCOMPARE(device.ask(Discovery), standin::buildSettingsAnswer(expected));
+}
+
+// A settings datagram changes what the serial side answers; that side also
+// names the address the UDP side runs on.
+void TstStandin::udpChangeReadOverSerial_data()
+{
+    QTest::addColumn<standin::EthSettings>("sent");
+    QTest::addColumn<QByteArray>("get");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto row = [](const char* name, const ChangeOf& change, const QByteArray& get, const QByteArray& expected) {
+        QTest::newRow(name) << changed(change) << get << expected;
+    };
+    const auto unchanged = [](standin::EthSettings&) {};
+    row("address it runs on", unchanged, "$getsip#", "$sip#127.0.0.1");
+    row("destination", unchanged, "$getdip#", "$dip#127.0.0.1");
+    row("frequency", [](standin::EthSettings& s) { s.frequency = 50; }, "$getfrq#", "$frq#50");
+    row("protocol word of port 3",
+        [](standin::EthSettings& s) { s.protocolWords[3] = QByteArray::fromHex("00000003"); }, "$getprt#3",
+        "$prt#0.0.0.3:3");
+    row("baud code of port 0", [](standin::EthSettings& s) { s.baudCodes[0] = 1; }, "$getbd1#", "$bd1#9600");
+    row("pitch offset", [](standin::EthSettings& s) { s.offsetsHundredths[1] = -250; }, "$getpof#", "$pof#-2.50");
+    row("payload and transport",
+        [](standin::EthSettings& s) {
+            s.transport = 1;
+            s.payloadProtocol = 21;
+        },
+        "$geteth#", "$eth#1,21");
+    row("new destination", [](standin::EthSettings& s) { s.destinationIp = {127, 0, 0, 9}; }, "$getdip#",
+        "$dip#127.0.0.9");
+    row("destination port", [](standin::EthSettings& s) { s.destinationPort = 8090; }, "$getdsp#", "$dsp#8090");
+    row("flags", [](standin::EthSettings& s) { s.flags = 16; }, "$getflg#", "$flg#0.0.0.16");
+}
+
+void TstStandin::udpChangeReadOverSerial()
+{
+    QFETCH(standin::EthSettings, sent);
+    QFETCH(QByteArray, get);
+    QFETCH(QByteArray, expected);
+
+    BothSides device;
+    QVERIFY(device.open());
+    // The port it listens on stays: another would be taken on this machine's loopback.
+    sent.devicePort = device.udp.localPort();
+    const QByteArray datagram = standin::buildSettingsDatagram(sent, 7);
+    QVERIFY(device.ask(datagram).endsWith(standin::settingsDatagramId(datagram)));
+    QCOMPARE(device.serialAnswer(get), expected);
 }
 
 QTEST_GUILESS_MAIN(TstStandin)

@@ -2,8 +2,8 @@
 // tried without hardware. Prints the terminal's path, answers the tool's
 // commands and, like a sensor just powered on, streams BinaryData at its
 // output frequency from the start; --protocol picks another protocol, or none
-// for a sensor that only answers. --udp adds the sensor's Ethernet side on
-// this machine's network adapter, for the tool's Ethernet connect.
+// for a sensor that only answers. --udp adds the same sensor's Ethernet side
+// on this machine's network adapter, for the tool's Ethernet connect.
 #include "standinsensor.h"
 #include "standinudp.h"
 
@@ -43,11 +43,13 @@ int main(int argc, char** argv)
     const QCommandLineOption baudOption("baud", "Answer only while the port is set to this speed (default: any).",
                                         "N", "0");
     const QCommandLineOption udpOption(
-        "udp", "Also be the sensor's Ethernet side, on this machine's network adapter (the first one that is up): "
-               "answer the tool's discovery, settings requests and settings datagrams on UDP port 8088 and stream "
-               "to the address and port the tool sets (at first the adapter's address, port 8080), in the payload "
-               "protocol the tool sets (at first BinaryData (ETH)) at --rate, unless --protocol is none. It sends "
-               "only to this machine's own addresses.");
+        "udp", "Also be the sensor's Ethernet side, on this machine's network adapter (the first one that is up), "
+               "with the same identity and settings as the serial side (its address is the adapter's; a change "
+               "made through either side is read back through the other): answer the tool's discovery, settings "
+               "requests and settings datagrams on UDP port 8088 and stream to the address and port the tool "
+               "sets (at first the adapter's address, port 8080), in the payload protocol the tool sets (at first "
+               "BinaryData (ETH)) at --rate, unless --protocol is none. It sends only to this machine's own "
+               "addresses.");
     const QCommandLineOption udpAddressOption("udp-address",
                                               "As --udp, on the adapter that holds this IPv4 address.", "ADDRESS");
     parser.addOptions({protocolOption, rateOption, baudOption, udpOption, udpAddressOption});
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
     StandinUdpSensor udpSensor;
     if (udp) {
         udpSensor.setRecording(false);
-        udpSensor.settings().frequency = quint16(rate);
+        // One device: the Ethernet side answers with the serial side's settings.
+        udpSensor.setSerialSide(&sensor);
         if (!udpSensor.startOnAdapter(udpAddress)) {
             err << "trelvix-standin: cannot listen on UDP port 8088 (is another stand-in running?)\n";
             return 1;

@@ -75,7 +75,9 @@ StandinSensor::StandinSensor(QObject* parent)
     m_values = {
         {"srn", "XJV312611180042"},
         {"pelmo", "PM0042"},
-        {"prn", "XJV-MRU-100"},
+        // In the shape that the Ethernet settings answer carries as well:
+        // prefix, number, six characters, number, three characters.
+        {"prn", "XJV1MRU1002ETH"},
         {"fwv", "Nov 18 2026 10:11:12"},
         {"frq", "100"},
         {"pid", "0"},
@@ -83,7 +85,7 @@ StandinSensor::StandinSensor(QObject* parent)
         {"bd2", "115200"},
         {"bd3", "115200"},
         {"bd4", "4800"},
-        {"eth", "0,18"},
+        {"eth", "0,0"},
         {"flg", "0.0.0.33"},
         {"hvon", "1"},
         {"rof", "0.00"},
@@ -224,6 +226,15 @@ QByteArray StandinSensor::answer(const QByteArray& tag) const
 {
     const QByteArray t = bareTag(tag);
     return t == "prt" ? m_protocolWords[0] : m_values.value(t);
+}
+
+bool StandinSensor::setValue(const QByteArray& tag, const QByteArray& value)
+{
+    const QByteArray t = bareTag(tag);
+    if (!settableTags().contains(t))
+        return false;
+    applySet(t, value);
+    return true;
 }
 
 void StandinSensor::setProtocolWord(int port, const QByteArray& fourBytes)

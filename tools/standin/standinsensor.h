@@ -64,6 +64,10 @@ public:
     void setAnswer(const QByteArray& tag, const QByteArray& value);
     // The value that the get command of the tag answers ("prt": port 0).
     QByteArray answer(const QByteArray& tag) const;
+    // Changes a setting as its set command would, without a command line:
+    // the device's Ethernet side changes it this way. False, nothing
+    // changed, for a tag that no set command changes.
+    bool setValue(const QByteArray& tag, const QByteArray& value);
     // Protocol word of a device port 0..3 as four bytes.
     void setProtocolWord(int port, const QByteArray& fourBytes);
     QByteArray protocolWord(int port) const;

@@ -1,7 +1,9 @@
 #include "standinudp.h"
 
+#include "devicestate.h"
 #include "frames.h"
 #include "motion.h"
+#include "standinsensor.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -63,11 +65,19 @@ StandinUdpSensor::~StandinUdpSensor()
     stop();
 }
 
+void StandinUdpSensor::setSerialSide(StandinSensor* serialSide)
+{
+    m_device = serialSide;
+    readDevice();
+}
+
 bool StandinUdpSensor::start(const QHostAddress& address, quint16 port)
 {
-    if (m_socket || !address.isLoopback())
+    if (m_socket || !address.isLoopback() || !bindSocket(address, port))
         return false;
-    return bindSocket(address, port);
+    if (m_device)
+        runsAt(address);
+    return true;
 }
 
 bool StandinUdpSensor::startOnAdapter(const QHostAddress& ownAddress, quint16 port)
@@ -79,9 +89,52 @@ bool StandinUdpSensor::startOnAdapter(const QHostAddress& ownAddress, quint16 po
     if (!bindSocket(QHostAddress(QHostAddress::AnyIPv4), port))
         return false;
     m_ownAddress = ownAddress;
-    m_settings.ip = octetsOf(ownAddress);
-    m_settings.destinationIp = m_settings.ip;
+    runsAt(ownAddress);
     return true;
+}
+
+// The device is at the address and port this side runs on, and streams to
+// that address until told otherwise.
+void StandinUdpSensor::runsAt(const QHostAddress& address)
+{
+    readDevice();
+    m_settings.ip = octetsOf(address);
+    m_settings.destinationIp = m_settings.ip;
+    m_settings.devicePort = m_socket->localPort();
+    writeDevice();
+}
+
+void StandinUdpSensor::readDevice()
+{
+    if (!m_device)
+        return;
+    QHash<QByteArray, QByteArray> values;
+    for (const QByteArray& tag : standin::sharedTags())
+        values.insert(tag, m_device->answer(tag));
+    std::array<QByteArray, 4> words;
+    for (int port = 0; port < 4; ++port)
+        words[size_t(port)] = m_device->protocolWord(port);
+    standin::takeSerialValues(values, words, m_settings);
+    // On an adapter it cannot take another address, whatever the serial side was told.
+    if (!m_ownAddress.isNull())
+        m_settings.ip = octetsOf(m_ownAddress);
+}
+
+void StandinUdpSensor::writeDevice()
+{
+    if (!m_device)
+        return;
+    const QHash<QByteArray, QByteArray> values = standin::serialValuesOf(m_settings);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        // Only what changed, as the set commands of a change would.
+        if (m_device->answer(it.key()) != it.value())
+            m_device->setValue(it.key(), it.value());
+    }
+    for (int port = 0; port < 4; ++port) {
+        const QByteArray& word = m_settings.protocolWords[size_t(port)];
+        if (m_device->protocolWord(port) != word)
+            m_device->setProtocolWord(port, word);
+    }
 }
 
 bool StandinUdpSensor::bindSocket(const QHostAddress& address, quint16 port)
@@ -181,10 +234,12 @@ void StandinUdpSensor::onReadyRead()
         switch (kind) {
         case Kind::Discovery:
         case Kind::Read:
+            readDevice();
             if (m_answerRequests)
                 sendTo(standin::buildSettingsAnswer(m_settings), from, fromPort);
             break;
         case Kind::Settings:
+            readDevice();
             // A datagram with a bad CRC is not taken and not answered.
             if (!standin::applySettingsDatagram(d, m_settings))
                 break;
@@ -192,6 +247,7 @@ void StandinUdpSensor::onReadyRead()
             // answering with the one it is reached at.
             if (!m_ownAddress.isNull())
                 m_settings.ip = octetsOf(m_ownAddress);
+            writeDevice();
             moveToPort(m_settings.devicePort);
             if (m_answerSettings) {
                 const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
@@ -231,6 +287,7 @@ QByteArray StandinUdpSensor::streamDatagram(quint32 n) const
 
 void StandinUdpSensor::streamTick()
 {
+    readDevice();
     const QByteArray d = streamDatagram(m_sampleNo);
     if (sendTo(d, addressOf(m_settings.destinationIp), m_settings.destinationPort) && m_recording)
         m_streamed << d;

@@ -1,7 +1,8 @@
 // The sensor's side of the Ethernet link on a UDP socket: answers discovery
 // and read datagrams with its settings answer, takes settings datagrams into
 // its state and answers them with their signature, and streams output
-// datagrams to its destination address and port. On loopback it only ever
+// datagrams to its destination address and port. Given a serial side
+// (setSerialSide), the two are one device. On loopback it only ever
 // sends to 127.0.0.0/8; on a network adapter only to addresses this machine
 // holds. Anything else is counted and dropped: the stand-in never puts a
 // datagram on a wire.
@@ -14,9 +15,11 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 class QUdpSocket;
+class StandinSensor;
 
 class StandinUdpSensor : public QObject
 {
@@ -51,6 +54,14 @@ public:
     // not a loopback, as the program picks its adapter when there is one;
     // null when there is none.
     static QHostAddress adapterAddress();
+
+    // Makes this the Ethernet side of the device whose serial side is
+    // serialSide: one device behind both. Its state lives in the serial side
+    // and settings() is this side's view of it, brought up to date before
+    // each answer and stream datagram; a settings datagram changes the
+    // serial side's values, and the serial side reports the address this
+    // side runs on. Call it before start().
+    void setSerialSide(StandinSensor* serialSide);
 
     standin::EthSettings& settings() { return m_settings; }
     const standin::EthSettings& settings() const { return m_settings; }
@@ -97,10 +108,15 @@ private:
     bool mayReach(const QHostAddress& to) const;
     bool sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port);
     void moveToPort(quint16 port);
+    // The serial side's state into m_settings, and m_settings into it.
+    void readDevice();
+    void writeDevice();
+    void runsAt(const QHostAddress& address);
     void streamTick();
 
     QUdpSocket* m_socket = nullptr;
     QHostAddress m_ownAddress; // null on loopback
+    QPointer<StandinSensor> m_device;
     bool m_recording = true;
     standin::EthSettings m_settings;
     bool m_answerRequests = true;
