@@ -13,11 +13,25 @@ namespace {
 
 QString s_directory;
 
-// Takes the lock of one log; held only while its instance runs: a crashed
-// one's lock is taken over.
+// Takes the lock of one log. A lock whose owner still runs is left alone,
+// however old (an instance may run for weeks); Qt takes over the lock of an
+// owner that has ended. A lock whose owner cannot be read at all, as a crash
+// while it was written leaves it, is cleared too: it would otherwise keep its
+// log's name from every later start. While its owner still has it open (it
+// is being written just now), the owner's hold keeps it from being removed.
 bool takeLock(QLockFile &lock)
 {
     lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() != QLockFile::LockFailedError)
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application))
+        return false;
+    lock.removeStaleLockFile();
     return lock.tryLock(0);
 }
 
