@@ -77,10 +77,10 @@ void EventLog::begin()
         const QString error = beginIn(folder, firstLine);
         if (error.isEmpty()) {
             if (folder != folders.constFirst())
-                qDebug() << "$Event log kept in#" << m_file.fileName();
+                qDebug().noquote() << "Event log kept in" << QDir::toNativeSeparators(m_file.fileName());
             return;
         }
-        qDebug() << "Error : Cannot save file : " << error;
+        qDebug().noquote() << "Error : Cannot save file :" << error;
         if (failure.isEmpty())
             failure = error;
     }
@@ -118,7 +118,7 @@ void EventLog::write(const QByteArray &message)
 {
     const QString error = append(QIODevice::WriteOnly | QIODevice::Append, line(message, QDateTime::currentDateTime()));
     if (!error.isEmpty()) {
-        qDebug() << "Error : Cannot save file : " << error;
+        qDebug().noquote() << "Error : Cannot save file :" << error;
         reportFailure(error);
     }
 }
