@@ -267,8 +267,11 @@ void MainWindow::on_actionSelectFile_triggered()
         start = QFileInfo(QDir(folder), QStringLiteral("untitled.txt"));
     }
 
-    QFileDialog dialog(this, QString(), QString(), QString());
+    // Data logging always appends: an existing file is continued, so there
+    // is nothing to replace and nothing to ask about.
+    QFileDialog dialog(this, tr("Data log file (an existing file is continued, not replaced)"), QString(), QString());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("Data Files (*.dat)"),
                            QStringLiteral("CSV Files (*.csv)")});
