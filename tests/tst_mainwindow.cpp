@@ -375,10 +375,11 @@ private Q_SLOTS:
         QVERIFY(!connectAction->isChecked());
         QCOMPARE(connectAction->toolTip(), QStringLiteral("Connect to serial port"));
         QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
-        // Data logging started now has no serial link to show its file on.
+        // Data logging started now has no serial link to show its file on,
+        // once the worker has answered (Select File is then disabled).
         w.userSettings()->fileName = m_dir.filePath(QStringLiteral("data.txt"));
         child<QAction>(&w, "actionDataLogging")->trigger();
-        QTest::qWait(1000);
+        QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
         QVERIFY(!child<QLabel>(&w, "labelSerialPortStatus")->text().contains(QLatin1String("data.txt")));
     }
 
