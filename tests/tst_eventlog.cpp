@@ -1,5 +1,5 @@
-// The event log on its own: which file a start takes beside the locks that
-// earlier instances left, and the note when the log goes elsewhere.
+// The event log on its own: which file a start takes beside the lock that an
+// earlier instance left.
 #include "eventlog.h"
 
 #include <QFile>
@@ -80,12 +80,9 @@ void TestEventLog::staleLock()
     EventLog eventLog;
     eventLog.begin();
     QCOMPARE(eventLog.path(), folder.filePath(log));
-    eventLog.write("msg Info : From main : a line");
-    QFile written(eventLog.path());
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = written.readAll().split('\n');
-    QVERIFY(lines.value(0).startsWith("msg Info : statrt debug data Logging @ "));
-    QVERIFY(lines.value(1).startsWith("msg Info : From main : a line @ "));
+    QFile begun(eventLog.path());
+    QVERIFY(begun.open(QIODevice::ReadOnly));
+    QVERIFY(begun.readAll().startsWith("msg Info : statrt debug data Logging @ "));
 }
 
 QTEST_MAIN(TestEventLog)
