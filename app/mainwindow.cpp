@@ -5,33 +5,26 @@
 #include "console.h"
 #include "dialogautodetect.h"
 #include "dialogchart.h"
+#include "eventlog.h"
 #include "settingsdialog.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLocale>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QThread>
 #include <QTransform>
 
 namespace {
-
-QString s_eventLogDir;
 
 const char greyButtonSheet[] =
     "QPushButton {    border: none;    border-radius: 15px;    background-color: #D0D0D0;    color: black;    "
@@ -55,20 +48,12 @@ FactorySettingsT unknownIdentity()
 
 } // namespace
 
-void MainWindow::setEventLogDirectory(const QString &dir)
-{
-    s_eventLogDir = dir;
-}
-
-QString MainWindow::eventLogDirectory()
-{
-    return s_eventLogDir.isEmpty() ? QCoreApplication::applicationDirPath() : s_eventLogDir;
-}
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     factorysettings = unknownIdentity();
+    m_eventLog = new EventLog(this);
+    connect(m_eventLog, &EventLog::unwritable, this, &MainWindow::showEventLogFailure);
     ui = new Ui_MainWindow;
     m_console = new Console(nullptr);
     m_displayInterval = 100;
@@ -221,7 +206,7 @@ MainWindow::MainWindow(QWidget *parent)
     makeConnections();
     m_workerThread->start(QThread::HighPriority);
 
-    openEventLog();
+    m_eventLog->begin();
     // The store could not be written before the event log was open.
     if (!m_settingsDialog->unsavedTo().isEmpty())
         settingsNotSaved(m_settingsDialog->unsavedTo());
@@ -329,91 +314,6 @@ void MainWindow::makeConnections()
     connect(K, &Worker::signalSerialBaudRateTaken, S, &SettingsDialog::takeBaudRate);
     connect(S, &SettingsDialog::signalSettingsNotSaved, W, &MainWindow::settingsNotSaved);
     connect(K, &Worker::signalSerialOpenFailed, W, &MainWindow::serialOpenFailed);
-}
-
-void MainWindow::openEventLog()
-{
-    const QByteArray firstLine = "msg Info : statrt debug data Logging @ "
-                                 + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit() + "\r\n";
-    // The program's folder is often read-only once installed: keep the log
-    // in the user's application data instead of losing every line.
-    QStringList folders{eventLogDirectory()};
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!fallback.isEmpty())
-        folders << fallback;
-
-    QString failure;
-    for (const QString &folder : std::as_const(folders)) {
-        // The fallback folder is made only when the program's own is of no use.
-        if (folder != folders.constFirst() && !QDir().mkpath(folder))
-            continue;
-        const QString error = startEventLogIn(folder, firstLine);
-        if (error.isEmpty()) {
-            if (folder != folders.constFirst())
-                qDebug() << "$Event log kept in#" << logger_file.fileName();
-            return;
-        }
-        qDebug() << "Error : Cannot save file : " << error;
-        if (failure.isEmpty())
-            failure = error;
-    }
-    // Nowhere to write: later lines still try the usual place.
-    m_eventLogLock.reset();
-    logger_file.setFileName(folders.constFirst() + QStringLiteral("/errorLogger.txt"));
-    reportEventLogFailure(failure);
-}
-
-// Begins this run's event log in folder with firstLine: "errorLogger.txt",
-// or, while other running instances hold that, the next free
-// "errorLogger-N.txt". Returns why none could be begun, or nothing.
-QString MainWindow::startEventLogIn(const QString &folder, const QByteArray &firstLine)
-{
-    for (int n = 1; n <= 99; ++n) {
-        const QString path = folder + (n == 1 ? QStringLiteral("/errorLogger.txt")
-                                              : QStringLiteral("/errorLogger-%1.txt").arg(n));
-        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        // Held only while its instance runs: a crashed one's lock is taken over.
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError)
-                continue;
-            return lock->error() == QLockFile::PermissionError
-                       ? tr("%1 : the folder cannot be written").arg(QDir::toNativeSeparators(path))
-                       : tr("%1 : the folder cannot be written, or the disk is full").arg(QDir::toNativeSeparators(path));
-        }
-        logger_file.setFileName(path);
-        const QString error = writeEventLog(QIODevice::WriteOnly | QIODevice::Truncate, firstLine);
-        if (error.isEmpty())
-            m_eventLogLock = std::move(lock);
-        return error;
-    }
-    return tr("%1 : every event log there is in use").arg(QDir::toNativeSeparators(folder));
-}
-
-// One open-write-close cycle of the event log; returns why it failed, or nothing.
-QString MainWindow::writeEventLog(QIODevice::OpenMode mode, const QByteArray &bytes)
-{
-    // Unbuffered, so that a full disk fails the write and names its reason.
-    const bool written = logger_file.open(mode | QIODevice::Unbuffered) && logger_file.write(bytes) == bytes.size();
-    const QString error = written ? QString()
-                                  : QStringLiteral("%1 : %2").arg(QDir::toNativeSeparators(logger_file.fileName()),
-                                                                  logger_file.errorString());
-    logger_file.close();
-    return error;
-}
-
-// Lines that cannot be written are lost: say so once, where it is seen.
-void MainWindow::reportEventLogFailure(const QString &reason)
-{
-    if (m_eventLogFailureShown)
-        return;
-    m_eventLogFailureShown = true;
-    const QString text = tr("The event log cannot be written: %1").arg(reason);
-    qWarning().noquote() << text;
-    auto *label = new QLabel(text);
-    label->setObjectName(QStringLiteral("labelEventLogFailure"));
-    statusBar()->addPermanentWidget(label, 1);
-    statusBar()->show();
 }
 
 void MainWindow::settingsNotSaved(const QString &fileName)

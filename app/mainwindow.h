@@ -22,10 +22,10 @@
 class Console;
 class DialogAutoDetect;
 class DialogChart;
+class EventLog;
 class QComboBox;
 class QGridLayout;
 class QLabel;
-class QLockFile;
 class QProgressBar;
 class QThread;
 class SettingsDialog;
@@ -43,12 +43,12 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Folder of the event log. By default the program's own folder; the tests
-    // point it at a temporary folder before a window is built.
+    // Folder of the event log (see EventLog); the tests point it at a
+    // temporary folder before a window is built.
     static void setEventLogDirectory(const QString &dir);
     static QString eventLogDirectory();
     // Path of the event log of this window (set by the constructor).
-    QString eventLogPath() const { return logger_file.fileName(); }
+    QString eventLogPath() const;
 
     // Read-only views for the tests and the screenshot tool.
     Worker *worker() const { return m_worker; }
@@ -233,10 +233,7 @@ private:
     // The window side of a serial link that is not there.
     void takeClosedSerialState();
     void makeConnections();
-    void openEventLog();
-    QString startEventLogIn(const QString &folder, const QByteArray &firstLine);
-    QString writeEventLog(QIODevice::OpenMode mode, const QByteArray &bytes);
-    void reportEventLogFailure(const QString &reason);
+    void showEventLogFailure(const QString &text);
     void settingsNotSaved(const QString &fileName);
     void reportDataLogFailure(const QString &failure);
     void setupAddressEdits();
@@ -260,10 +257,7 @@ private:
     QThread *m_workerThread = nullptr;
     Worker *m_worker = nullptr;
     int connectionMode = 0; // 0 none, 1 Ethernet, 2 serial (bitwise)
-    QFile logger_file;
-    // Held while this window runs, so that another instance leaves its log alone.
-    std::unique_ptr<QLockFile> m_eventLogLock;
-    bool m_eventLogFailureShown = false;
+    EventLog *m_eventLog = nullptr;
     bool m_logging = false;
     QString m_dataLogFailure; // the worker's reason why the last data log could not be opened
     QString m_buildText;

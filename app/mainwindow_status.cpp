@@ -1,13 +1,12 @@
 // Status texts and LEDs, the enabling of actions and buttons on the worker's
-// request, the event log, and the data-logging and view actions.
+// request, the event log's lines, and the data-logging and view actions.
 #include "mainwindow.h"
 
 #include "dialogchart.h"
+#include "eventlog.h"
 #include "settingsdialog.h"
 #include "ui_mainwindow.h"
 
-#include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimerEvent>
 
 #include <utility>
@@ -150,13 +150,31 @@ void MainWindow::errorLoggerWrite(QByteArray message)
 {
     if (message.startsWith(dataLogOpenFailure) || message.startsWith(dataLogWriteFailure))
         m_dataLogFailure = QString::fromUtf8(message);
-    const QString error = writeEventLog(QIODevice::WriteOnly | QIODevice::Append,
-                                        message + " @ " + QDateTime::currentDateTime().toString(Qt::TextDate).toLocal8Bit()
-                                            + "\r\n");
-    if (!error.isEmpty()) {
-        qDebug() << "Error : Cannot save file : " << error;
-        reportEventLogFailure(error);
-    }
+    m_eventLog->write(message);
+}
+
+void MainWindow::setEventLogDirectory(const QString &dir)
+{
+    EventLog::setDirectory(dir);
+}
+
+QString MainWindow::eventLogDirectory()
+{
+    return EventLog::directory();
+}
+
+QString MainWindow::eventLogPath() const
+{
+    return m_eventLog->path();
+}
+
+// The event log's lines are lost: shown at the bottom of the window.
+void MainWindow::showEventLogFailure(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("labelEventLogFailure"));
+    statusBar()->addPermanentWidget(label, 1);
+    statusBar()->show();
 }
 
 void MainWindow::timerEvent(QTimerEvent *event)
@@ -249,8 +267,11 @@ void MainWindow::on_actionSelectFile_triggered()
         start = QFileInfo(QDir(folder), QStringLiteral("untitled.txt"));
     }
 
-    QFileDialog dialog(this, QString(), QString(), QString());
+    // Data logging always appends: an existing file is continued, so there
+    // is nothing to replace and nothing to ask about.
+    QFileDialog dialog(this, tr("Data log file (an existing file is continued, not replaced)"), QString(), QString());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("Data Files (*.dat)"),
                            QStringLiteral("CSV Files (*.csv)")});

@@ -42,6 +42,21 @@ QString firstClosedFolder(const QString &path)
     return {};
 }
 
+// The login name of the user this process runs as, for advice the user can
+// type as it stands; empty when the system has no name for them.
+QString userName()
+{
+    // The reentrant look-up: the worker asks this in its own thread.
+    std::vector<char> buffer(1024);
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    int error;
+    while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < 1024 * 1024)
+        buffer.resize(buffer.size() * 4);
+    return error == 0 && found && found->pw_name ? QFile::decodeName(found->pw_name) : QString();
+}
+
 bool isMemberOf(gid_t gid)
 {
     if (::getegid() == gid)
@@ -94,6 +109,7 @@ DeviceAccess deviceAccess(const QString &deviceFile)
     access.userIsOwner = st.st_uid == ::geteuid();
     access.userInGroup = isMemberOf(st.st_gid);
     access.groupReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    access.userName = userName();
     const QFileInfo info(deviceFile);
     access.owner = info.owner();
     if (access.owner.isEmpty())
@@ -137,8 +153,9 @@ QString openFailureAdvice(QSerialPort::SerialPortError error, const QString &por
             .arg(portName, deviceFileOf(portName));
     if (!access.group.isEmpty() && access.groupReadWrite && !access.userInGroup)
         return QStringLiteral("You have no permission to use %1: it belongs to the group %2. Join it (as root: "
-                              "usermod -aG %2 NAME), then log out and in again.")
-            .arg(portName, access.group);
+                              "usermod -aG %2 %3), then log out and in again.")
+            .arg(portName, access.group,
+                 access.userName.isEmpty() ? QStringLiteral("NAME") : access.userName);
     if (!access.owner.isEmpty() && !access.groupReadWrite)
         return QStringLiteral("You have no permission to use %1: only its owner, %2, may use it. Use it as %2, "
                               "or ask root to let you use it.")

@@ -34,6 +34,7 @@ struct DeviceAccess
     bool groupReadWrite = false; // members of its group may read and write it
     QString owner;              // user name (or number) of its owner, empty when unknown
     QString group;              // name (or number) of its group, empty when unknown
+    QString userName;           // login name of the user, empty when unknown
 };
 
 // Asks the file system about deviceFile for the user this process runs as.

@@ -964,7 +964,8 @@ void TestEthernet::outputStream()
     const qint64 elapsedMs = clock.elapsed();
     const int shownCount = int(shown.count());
     sensor.stopStream();
-    QTest::qWait(100);
+    // Every datagram sent has reached the console, and so the log.
+    QTRY_COMPARE(rec.countStartingWith("console2:"), int(sensor.streamed().size()));
     w.startDataLogging(false, QString());
 
     // At most one sample per 50 ms tick, though two arrive per tick.
@@ -1463,10 +1464,18 @@ void TestEthernet::standinOnAdapterStaysOnThisMachine()
     sensor.startStream(50);
     QTRY_VERIFY(program.hasPendingDatagrams());
 
+    // Every datagram of the stream is taken before the answer is looked for.
     sensor.stopStream();
-    QTest::qWait(100);
-    while (program.hasPendingDatagrams())
-        program.receiveDatagram();
+    const qsizetype streamed = sensor.streamed().size();
+    qsizetype drained = 0;
+    const auto drain = [&] {
+        while (program.hasPendingDatagrams()) {
+            program.receiveDatagram();
+            ++drained;
+        }
+        return drained;
+    };
+    QTRY_COMPARE(drain(), streamed);
 
     // Another device address, and a stream destination that is no address here.
     standin::EthSettings wanted = sensor.settings();

@@ -375,9 +375,10 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 0);
     }
 
-    // A data log chosen again, even after the file selection asked whether
-    // to replace it, keeps what it holds: each start continues the file, and
-    // the event log says at which byte the new session begins.
+    // A data log chosen again keeps what it holds: the file selection says
+    // that an existing file is continued and asks nothing about replacing
+    // it, each start continues the file, and the event log says at which
+    // byte the new session begins.
     void existingDataLogContinues()
     {
         const QString dataFile = m_dir.filePath(QStringLiteral("kept-log.txt"));
@@ -390,15 +391,17 @@ private Q_SLOTS:
         MainWindow w;
         w.show();
 
-        QString question;
+        QString title;
         m_modals.answer([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog)
                 return false;
+            title = dialog->windowTitle();
             child<QLineEdit>(dialog, "fileNameEdit")->setText(dataFile);
             static_cast<QDialog *>(dialog)->accept(); // as the Save button does
             return true;
         });
+        QString question;
         m_modals.answer([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (!box || !box->button(QMessageBox::Yes))
@@ -408,7 +411,8 @@ private Q_SLOTS:
             return true;
         });
         child<QAction>(&w, "actionSelectFile")->trigger();
-        QVERIFY2(question.contains(QLatin1String("replace")), qPrintable(question));
+        QVERIFY2(title.contains(QLatin1String("existing file is continued")), qPrintable(title));
+        QVERIFY2(question.isEmpty(), qPrintable(question));
         QCOMPARE(w.userSettings()->fileName, dataFile);
 
         auto *logging = child<QAction>(&w, "actionDataLogging");

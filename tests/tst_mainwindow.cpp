@@ -375,10 +375,11 @@ private Q_SLOTS:
         QVERIFY(!connectAction->isChecked());
         QCOMPARE(connectAction->toolTip(), QStringLiteral("Connect to serial port"));
         QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
-        // Data logging started now has no serial link to show its file on.
+        // Data logging started now has no serial link to show its file on,
+        // once the worker has answered (Select File is then disabled).
         w.userSettings()->fileName = m_dir.filePath(QStringLiteral("data.txt"));
         child<QAction>(&w, "actionDataLogging")->trigger();
-        QTest::qWait(1000);
+        QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
         QVERIFY(!child<QLabel>(&w, "labelSerialPortStatus")->text().contains(QLatin1String("data.txt")));
     }
 
@@ -484,17 +485,23 @@ private Q_SLOTS:
     }
 
     // A folder where the log cannot be written: the lines go to the user's
-    // application data instead of being lost.
+    // application data instead of being lost, and a plain note on stderr
+    // says where.
     void eventLogFallback()
     {
         QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         MainWindow::setEventLogDirectory(blocker.fileName());
+        const QString fallback =
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/errorLogger.txt");
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^Error : Cannot save file : ")
+                                                + QRegularExpression::escape(blocker.fileName() + "/errorLogger.txt : ")));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Event log kept in ") + fallback));
         {
             MainWindow w;
-            QCOMPARE(w.eventLogPath(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                                           + QStringLiteral("/errorLogger.txt"));
+            QCOMPARE(w.eventLogPath(), fallback);
             QVERIFY(w.eventLogPath().startsWith(m_dir.path()));
             w.errorLoggerWrite("msg Info : From main : a line");
             QFile log(w.eventLogPath());

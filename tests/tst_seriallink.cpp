@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,14 +209,14 @@ void TestSerialLink::portWithoutPermission_data()
     // folder of root's alone that holds a link to it, {name} for its file
     // name (in its own folder).
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("advice"); // {owner}, {group} and {folder} stand for the names
+    QTest::addColumn<QString>("advice"); // {owner}, {group}, {folder} and {user} stand for the names
     // A terminal of another user: its group may only write to it.
     const QString owner = QStringLiteral("only its owner, {owner}, may use it");
     QTest::newRow("owner only") << 0620 << QString() << QStringLiteral("{pty}") << owner;
     QTest::newRow("owner only, ./ path") << 0600 << QString() << QStringLiteral("./{name}") << owner;
     QTest::newRow("group of its own") << 0660 << QStringLiteral("tty") << QStringLiteral("{pty}")
                                       << QStringLiteral("it belongs to the group {group}. Join it (as root: "
-                                                        "usermod -aG {group} NAME)");
+                                                        "usermod -aG {group} {user})");
     QTest::newRow("folder closed") << 0666 << QString() << QStringLiteral("{folder}/port")
                                    << QStringLiteral("You have no permission to use {folder}/port: you may not "
                                                      "enter the folder {folder}.");
@@ -258,12 +259,16 @@ void TestSerialLink::portWithoutPermission()
     if (port.startsWith(QLatin1String("{folder}")))
         QVERIFY(QFile::link(pty.path(), folder.filePath(QStringLiteral("port"))));
     const QFileInfo info(pty.path());
+    const uid_t user = 65534; // the child's
+    const struct passwd *userEntry = ::getpwuid(user);
     for (QString *text : {&port, &advice})
         text->replace(QLatin1String("{pty}"), pty.path())
             .replace(QLatin1String("{name}"), info.fileName())
             .replace(QLatin1String("{owner}"), info.owner())
             .replace(QLatin1String("{group}"), info.group())
-            .replace(QLatin1String("{folder}"), folder.path());
+            .replace(QLatin1String("{folder}"), folder.path())
+            .replace(QLatin1String("{user}"), userEntry ? QString::fromLocal8Bit(userEntry->pw_name)
+                                                        : QStringLiteral("NAME"));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -273,7 +278,7 @@ void TestSerialLink::portWithoutPermission()
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setWorkingDirectory(info.path());
     const QString function = QStringLiteral("portWithoutPermission:") + QLatin1String(QTest::currentDataTag());
-    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=65534"),
                           QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), function});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
@@ -303,6 +308,14 @@ void TestSerialLink::openFailureAdvice_data()
     member.userInGroup = true;
     QTest::newRow("group already joined") << member << QStringLiteral("You have no permission to use ttyS0: ask root "
                                                                       "to let you use it.");
+    // Joining the group: the command names the user, when the system knows them.
+    DeviceAccess outsider = member;
+    outsider.userInGroup = false;
+    outsider.userName = QStringLiteral("skipper");
+    QTest::newRow("group to join") << outsider << QStringLiteral("it belongs to the group dialout. Join it (as root: "
+                                                                 "usermod -aG dialout skipper), then log out");
+    outsider.userName.clear();
+    QTest::newRow("group to join, user unnamed") << outsider << QStringLiteral("usermod -aG dialout NAME)");
     DeviceAccess linked;
     linked.reach = DeviceAccess::ClosedFolder;
     QTest::newRow("folder behind a link") << linked << QStringLiteral("you may not enter a folder on its way");
