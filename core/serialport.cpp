@@ -78,6 +78,7 @@ void Worker::openPort(const UserSettingsType &settings)
         m_linkName = name;
         m_statusNote = StatusNote::None;
         m_passAnswered = false;
+        m_silenceLogged = false;
         m_passCommandsSent = 0;
         Q_EMIT showStatusMessage(m_connectedText);
     } else {

@@ -95,9 +95,9 @@ void Worker::readSettingsStep()
 
     if (m_readIndex == 0)
         m_passCommandsSent = 0;
-    // A port that stays silent gets one event-log line a pass, not one a command.
-    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n",
-                        m_statusNote != StatusNote::NoAnswer))
+    // A port that stays silent gets one event-log line when it falls silent,
+    // not one a command.
+    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n", !m_silenceLogged))
         ++m_passCommandsSent;
     ++m_readIndex;
 
@@ -128,7 +128,9 @@ void Worker::judgeReadPass(int commands)
     const QString text = QStringLiteral("No answer from %1").arg(m_linkName);
     if (m_statusNote != StatusNote::NoAnswer)
         showStatusNote(StatusNote::NoAnswer, text);
-    Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
+    // Once for the whole silence: a pass every 1.35 s would fill the log.
+    if (!std::exchange(m_silenceLogged, true))
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
 }
 
 void Worker::noteAnswered()
@@ -136,6 +138,9 @@ void Worker::noteAnswered()
     m_passAnswered = true;
     if (m_statusNote == StatusNote::NoAnswer)
         endStatusNote();
+    if (std::exchange(m_silenceLogged, false))
+        Q_EMIT signalErrorLoggerWrite(
+            QStringLiteral("msg Info : Worker : read settings : %1 answers again").arg(m_linkName).toUtf8());
 }
 
 void Worker::showStatusNote(StatusNote note, const QString &text)

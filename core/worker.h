@@ -211,6 +211,8 @@ private:
     QString m_linkName;
     int m_passCommandsSent = 0;
     bool m_passAnswered = false;
+    // The event log has been told that the port fell silent.
+    bool m_silenceLogged = false;
     // Hand-over of received answers and event-log lines, bounded per tick.
     void handOverAnswer(int key, std::function<void()> emitter);
     void logReceived(const QByteArray &line);

@@ -303,8 +303,9 @@ QStringList eventsStartingWith(const QStringList &events, const QString &prefix,
 
 } // namespace
 
-// Nothing answers on the port: the status says so once, the event log once a
-// pass, the pass keeps asking, and the first answers bring the link back.
+// Nothing answers on the port: the status and the event log say so once for
+// the whole silence, the pass keeps asking, and the first answers bring the
+// link back with one line saying so.
 void TestReadPass::silentPortSaysNoAnswer()
 {
     m_sensor->setSilent(true);
@@ -313,19 +314,19 @@ void TestReadPass::silentPortSaysNoAnswer()
     m_worker->openSerialPort(serialSettings(name));
     QVERIFY(m_worker->isSerialConnected());
 
+    // Three whole passes have gone out, each ended in the tick of its last command.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= 3 * wire::readPassCommands.size(), 15000);
     const QString noAnswerLog = QStringLiteral("log:msg Error : Worker : read settings : No answer from ") + name;
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.count(noAnswerLog) >= 3, 15000);
     const QStringList statuses = eventsStartingWith(recorder.events, QStringLiteral("status:"));
     QCOMPARE(statuses.size(), 2);
     QVERIFY(statuses.at(0).startsWith(QStringLiteral("status:Connected to ") + name));
     QCOMPARE(statuses.at(1), QStringLiteral("status:No answer from ") + name);
-    // The first pass is logged command by command; the passes after it by one line each.
+    // The first pass is logged command by command, then the silence once.
     const qsizetype first = recorder.events.indexOf(noAnswerLog);
+    QVERIFY(first >= 0);
     QCOMPARE(eventsStartingWith(recorder.events.mid(0, first), QStringLiteral("log:")).size(),
              wire::readPassCommands.size());
-    const QStringList later = eventsStartingWith(recorder.events, QStringLiteral("log:"), first);
-    QCOMPARE(later, QStringList(later.size(), noAnswerLog));
-    QVERIFY(m_sensor->receivedLines().size() >= 3 * wire::readPassCommands.size());
+    QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("log:"), first), QStringList{noAnswerLog});
     QCOMPARE(recorder.count(QStringLiteral("readDone")), 0);
     QVERIFY(m_worker->isUnanswered());
 
@@ -335,6 +336,10 @@ void TestReadPass::silentPortSaysNoAnswer()
     const QStringList after = eventsStartingWith(recorder.events, QStringLiteral("status:"));
     QCOMPARE(after.size(), 3);
     QCOMPARE(after.last(), statuses.first());
+    const QString againLog = QStringLiteral("log:msg Info : Worker : read settings : %1 answers again").arg(name);
+    QCOMPARE(recorder.count(againLog), 1);
+    QCOMPARE(recorder.count(noAnswerLog), 1);
+    QVERIFY(recorder.events.indexOf(againLog) > first);
 }
 
 // A device read on one port says nothing about what a new connect finds.
