@@ -312,6 +312,10 @@ private:
     uint32_t m_datagramCounter = 0; // settings datagrams built so far
 
     QList<QPixmap> m_ledFrames;
+    // Send Command as the link and the worker allow it; a halted console
+    // keeps it off, as nothing typed would reach the port.
+    bool m_sendAllowed = false;
+    void updateSendButton();
     bool m_readoutsOpaque = false;
     void makeReadoutsOpaque();
 };

@@ -130,6 +130,14 @@ void MainWindow::haltSerialPortAction()
     const bool halt = ui->actionHaltSerialPort->isChecked();
     m_console->setHalt(halt);
     Q_EMIT signalConsoleHalt(halt);
+    updateSendButton();
+}
+
+void MainWindow::updateSendButton()
+{
+    const bool halted = ui->actionHaltSerialPort->isChecked();
+    ui->pushButtonSendCmd->setEnabled(m_sendAllowed && !halted);
+    ui->pushButtonSendCmd->setToolTip(halted ? tr("Terminal window halted: commands are not sent") : QString());
 }
 
 void MainWindow::on_actionClear_triggered()

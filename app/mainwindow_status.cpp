@@ -102,7 +102,8 @@ void MainWindow::enableAllButtons(bool on)
                                 ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonSelectAllPrtParameters,
                                 ui->pushButtonClearAllPrtParameters, ui->pushButtonApplyChangesEthernet})
         button->setEnabled(on);
-    ui->pushButtonSendCmd->setEnabled(on && (connectionMode & 2));
+    m_sendAllowed = on && (connectionMode & 2);
+    updateSendButton();
 }
 
 void MainWindow::enableAllButtonsSlot(bool on)

@@ -407,6 +407,10 @@ private Q_SLOTS:
         QCOMPARE(halted.count(), 1);
         QCOMPARE(halted.first().first().toBool(), true);
         QVERIFY(console->isHalted());
+        // The button says so rather than take a command that would vanish.
+        auto *send = child<QPushButton>(&w, "pushButtonSendCmd");
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!send->toolTip().isEmpty());
         const QString frozen = console->toPlainText();
         sensor.clearReceived();
         sendCommand(w, QStringLiteral("$getfrq#"));
@@ -420,6 +424,7 @@ private Q_SLOTS:
         // Released: both come back. Clearing leaves the halt state alone.
         child<QAction>(&w, "actionHaltSerialPort")->trigger();
         QVERIFY(!console->isHalted());
+        QVERIFY(send->isEnabled());
         child<QAction>(&w, "actionClear")->trigger();
         QVERIFY(console->toPlainText().isEmpty());
         sendCommand(w, QStringLiteral("$getfrq#"));
@@ -631,6 +636,45 @@ private Q_SLOTS:
             QVERIFY2(child<QPushButton>(&w, name)->isEnabled(), name);
         QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
         QVERIFY(!compass->isEnabled());
+    }
+
+    // Send Command stays off while the console is halted, also when the
+    // worker enables the buttons meanwhile (the end of a read pass), and
+    // comes back on release only where a serial link allows it.
+    void sendButtonWhileHalted_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::newRow("serial") << 2;
+        QTest::newRow("Ethernet") << 1;
+        QTest::newRow("none") << 0;
+    }
+
+    void sendButtonWhileHalted()
+    {
+        QFETCH(int, link);
+        MainWindow w;
+        w.show();
+        auto *send = child<QPushButton>(&w, "pushButtonSendCmd");
+        auto *halt = child<QAction>(&w, "actionHaltSerialPort");
+        QSignalSpy sent(&w, &MainWindow::signalSendSerialCmd);
+        w.setLinkRequestForTest(link);
+        QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
+        QCOMPARE(send->isEnabled(), link == 2);
+        QVERIFY(send->toolTip().isEmpty());
+
+        halt->trigger();
+        QVERIFY(!send->isEnabled());
+        QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!send->toolTip().isEmpty());
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        QCOMPARE(sent.size(), 0);
+
+        halt->trigger();
+        QCOMPARE(send->isEnabled(), link == 2);
+        QVERIFY(send->toolTip().isEmpty());
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        QCOMPARE(sent.size(), link == 2 ? 1 : 0);
     }
 
     // The event log of a scripted run: connect, a typed command, choosing the
