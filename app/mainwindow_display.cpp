@@ -6,6 +6,8 @@
 #include "dialogchart.h"
 #include "ui_mainwindow.h"
 
+#include <algorithm>
+
 void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType record)
 {
     if (record.value > 0xFFFFFFEFu)
@@ -21,20 +23,47 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
 }
 
 // A read-out changes with every displayed sample. A label of fixed size takes a new
-// text without asking the whole window to lay itself out again; it only widens,
-// once, for a text longer than any before.
+// text without asking the whole window to lay itself out again, so each read-out
+// keeps one size whatever it shows: room for its caption and ReadoutValueChars
+// characters of a value in the form's font. A longer text (a field out of all
+// reason, such as 1e36 written out in full) is shown whole in a smaller font
+// instead of widening the read-out and squeezing the others; the next value that
+// fits brings the form's font back.
+static constexpr int ReadoutValueChars = 10;
+static constexpr qreal ReadoutMinimumPointSize = 4.0;
+
 static void setReadoutText(QLabel *label, const QString &text)
 {
-    // In a fixed-pitch font a text no longer than the one the label was sized for fits.
-    static const char *const sizedFor = "readoutSizedFor";
-    const int fits = label->property(sizedFor).toInt();
+    static const char *const formFontName = "readoutFormFont";
+    if (!label->property(formFontName).isValid()) {
+        const QFont font = label->font();
+        label->setProperty(formFontName, font);
+        const QFontMetrics metrics(font);
+        QChar widest = u'0';
+        for (const QChar c : QStringLiteral("0123456789+-."))
+            if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest))
+                widest = c;
+        // The longest caption, so that the read-outs of a box line up.
+        label->setText(QStringLiteral("Pitch : ") + QString(ReadoutValueChars, widest));
+        label->setFixedSize(label->sizeHint());
+    }
     label->setText(text);
-    if (text.size() <= fits && QFontInfo(label->font()).fixedPitch())
-        return;
-    label->setProperty(sizedFor, text.size());
-    const QSize need = label->sizeHint().expandedTo(label->minimumSize());
-    if (need != label->maximumSize())
-        label->setFixedSize(need);
+
+    const QFont formFont = label->property(formFontName).value<QFont>();
+    const int room = label->contentsRect().width();
+    QFont font = formFont;
+    const int need = QFontMetrics(formFont).horizontalAdvance(text);
+    if (need > room && formFont.pointSizeF() > 0) {
+        qreal size = std::max(ReadoutMinimumPointSize, formFont.pointSizeF() * room / need);
+        font.setPointSizeF(size);
+        // Glyph widths do not scale exactly with the size: step down until it fits.
+        while (QFontMetrics(font).horizontalAdvance(text) > room && size > ReadoutMinimumPointSize) {
+            size = std::max(ReadoutMinimumPointSize, size - 0.5);
+            font.setPointSizeF(size);
+        }
+    }
+    if (label->font() != font)
+        label->setFont(font);
 }
 
 QList<QWidget *> MainWindow::readouts() const

@@ -4,6 +4,7 @@
 // status strip, the event log of a whole run, and data logging byte for byte.
 #include "common.h"
 #include "console.h"
+#include "decode.h"
 #include "dialogchart.h"
 #include "frames.h"
 #include "mainwindow.h"
@@ -285,29 +286,50 @@ private Q_SLOTS:
     // and keeps typed commands off the line until it is released.
     // The read-outs keep a fixed size between samples so that a new value does
     // not lay out the whole window; a longer value must still show in full,
-    // and the text must stay where it stood.
+    // and the text must stay where it stood. A value out of all reason (1e36
+    // written out in full) changes neither the read-outs' size nor the window
+    // nor the heave display, and the next normal value looks as before it.
     void readoutsShowWholeText()
     {
         MainWindow w;
         w.resize(900, 560);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QTabWidget>(&w, "tabWidget")->setCurrentWidget(child<QWidget>(&w, "tabData"));
         unsigned char allFields[4] = {0xFF, 0xE0, 0, 0};
-        QMap<QString, int> leftOf;
-        for (const QString &value : {QStringLiteral("+1.5"), QStringLiteral("-123456.7890123"), QStringLiteral("0")}) {
+        auto *heave = child<QLCDNumber>(&w, "lcdNumberHeave");
+        QMap<QString, QRect> placeOf;
+        QMap<QString, QFont> fontOf;
+        QRect heavePlace;
+        const QSize windowSize = w.size();
+        const QString absurd = formatNumber(1e36, 6, 2);
+        QVERIFY(absurd.size() > 36);
+        for (const QString &value : {QStringLiteral("+1.5"), QStringLiteral("-123456.7890123"), absurd,
+                                     QStringLiteral("0"), QString(200, u'9'), QStringLiteral("+01.25")}) {
             OutputDataType sample;
             for (int i = 0; i < OutputDataType::Size; ++i)
                 sample[i] = value;
             w.updateDataDisplay(sample, allFields);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const bool normal = value.size() <= 6;
             for (const char *name : readoutNames) {
                 auto *label = child<QLabel>(&w, name);
                 QVERIFY2(label->text().endsWith(value), name);
-                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
-                const int left = label->mapTo(&w, QPoint(0, 0)).x();
-                QCOMPARE(leftOf.value(QLatin1String(name), left), left);
-                leftOf.insert(QLatin1String(name), left);
+                if (value.size() < 100)
+                    QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                             name);
+                const QRect place(label->mapTo(&w, QPoint(0, 0)), label->size());
+                QCOMPARE(placeOf.value(QLatin1String(name), place), place);
+                placeOf.insert(QLatin1String(name), place);
+                if (normal) {
+                    QCOMPARE(fontOf.value(QLatin1String(name), label->font()), label->font());
+                    fontOf.insert(QLatin1String(name), label->font());
+                }
             }
+            const QRect heaveNow(heave->mapTo(&w, QPoint(0, 0)), heave->size());
+            QCOMPARE(heavePlace.isNull() ? heaveNow : heavePlace, heaveNow);
+            heavePlace = heaveNow;
+            QCOMPARE(w.size(), windowSize);
         }
     }
 
