@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -141,10 +140,6 @@ MainWindow::MainWindow(QWidget *parent)
     EnableAllPrtParameters(false);
 
     // Ethernet fields
-    // Digits only, up to the edits' five: a number above 65535 must finish the
-    // edit, so that the editor can refuse it and tell the user.
-    ui->lineEditIMUUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditIMUUdpPort));
-    ui->lineEditLocalUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditLocalUdpPort));
     ui->lineEditIMUUdpPort->setText(QStringLiteral("8088"));
     ui->lineEditLocalUdpPort->setText(QStringLiteral("8080"));
     ui->radioButtonDynamicIP->setChecked(false);

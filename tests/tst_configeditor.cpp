@@ -869,7 +869,7 @@ private Q_SLOTS:
         QVERIFY(typeFinishAndApply(w.get(), port, typed, finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong Port Number!"));
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(port->text(), QString());
+        QCOMPARE(port->text(), edit == QLatin1String("lineEditIMUUdpPort") ? QStringLiteral("8088") : QStringLiteral("8080"));
         // The refused edit changed nothing: the Apply only ends the scan.
         QCOMPARE(rec.events, QStringList{"scan:0"});
 
@@ -878,6 +878,51 @@ private Q_SLOTS:
         child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
         QCOMPARE(rec.datagrams.size(), 1);
         QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f981f90"));
+    }
+
+    // A port or address edit emptied and left, by the keyboard or by an
+    // Apply, shows the value it last accepted again: the value that goes out.
+    void emptiedEditShowsLastAccepted_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("finish");
+        const QList<QPair<const char *, const char *>> edits = {
+            {"lineEditIMUUdpPort", "9000"}, {"lineEditLocalUdpPort", "9001"},
+            {"lineEditIMUIP4_3", "100"}, {"lineEditDstIP4_1", "168"}};
+        for (const auto &[edit, shown] : edits)
+            for (const char *finish : {"Return", "Tab", "click on Apply"})
+                QTest::addRow("%s, %s", edit, finish)
+                    << QString::fromLatin1(edit) << QString::fromLatin1(shown) << QString::fromLatin1(finish);
+    }
+
+    void emptiedEditShowsLastAccepted()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        QFETCH(QString, finish);
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        w->ProcessIMUFlags(0);
+        w->m_uiLineEditIMUUdpPortSetText(QStringLiteral("9000"));
+        w->m_uiLineEditLocalUdpPortSetText(QStringLiteral("9001"));
+        w->m_uiLineEditIMUIP4SetText({"192", "168", "0", "100"});
+        w->m_uiLineEditDstIP4SetText({"192", "168", "0", "20"});
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+
+        auto *box = child<QLineEdit>(w.get(), qPrintable(edit));
+        QString title, text;
+        QVERIFY(typeFinishAndApply(w.get(), box, QStringLiteral("\b"), finish, title, text));
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(text, QString()); // nothing to refuse
+
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
+        QVERIFY(!rec.datagrams.isEmpty());
+        for (const QByteArray &d : std::as_const(rec.datagrams))
+            QCOMPARE(d.mid(12, 12).toHex(), QByteArray("23282329c0a80064c0a80014"));
     }
 
     // An address octet above 255, finished by the keyboard or by leaving the
@@ -915,7 +960,7 @@ private Q_SLOTS:
         QVERIFY(typeFinishAndApply(w.get(), octet, QStringLiteral("999"), finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong IP Address!"));
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(octet->text(), QString());
+        QCOMPARE(octet->text(), edit == QLatin1String("lineEditIMUIP4_3") ? QStringLiteral("100") : QStringLiteral("168"));
 
         // A full Apply: whatever goes out carries the device's addresses.
         child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();

@@ -9,6 +9,8 @@
 #include <QIntValidator>
 #include <QMessageBox>
 
+#include <functional>
+
 namespace {
 
 // Device port edits and address octets: a "," typed in is dropped (the
@@ -31,10 +33,32 @@ bool acceptPortEdit(QWidget *parent, QLineEdit *edit, uint16_t &accepted)
         accepted = static_cast<uint16_t>(port);
         return true;
     }
+    // Emptied while the box is up, so that losing the focus to it finishes nothing.
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong Port Number!"), QMessageBox::Ok);
+    edit->setText(QString::number(accepted));
     return false;
 }
+
+// Digits for a number edit that stands for a value last accepted: an edit
+// left empty shows that value again instead of nothing.
+class RestoringIntValidator : public QIntValidator
+{
+public:
+    RestoringIntValidator(int top, std::function<QString()> lastAccepted, QObject *parent)
+        : QIntValidator(0, top, parent), m_lastAccepted(std::move(lastAccepted))
+    {
+    }
+
+    void fixup(QString &input) const override
+    {
+        if (input.trimmed().isEmpty())
+            input = m_lastAccepted();
+    }
+
+private:
+    std::function<QString()> m_lastAccepted;
+};
 
 bool isFrequency(const QString &text)
 {
@@ -67,6 +91,7 @@ void acceptOctetEdit(QWidget *parent, QLineEdit *edit, uint8_t &accepted)
     }
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong IP Address!"), QMessageBox::Ok);
+    edit->setText(QString::number(accepted));
 }
 
 QString interfaceValues(const Ui_MainWindow *ui, const editor::Octets &acceptedImuIp,
@@ -324,13 +349,22 @@ void MainWindow::setupAddressEdits()
         for (size_t i = 0; i < 4; ++i) {
             QLineEdit *edit = edits[i];
             accepted[i] = octetField(edit->text(), 0);
-            edit->setValidator(new QIntValidator(0, 999, edit));
+            edit->setValidator(
+                new RestoringIntValidator(999, [&octet = accepted[i]] { return QString::number(octet); }, edit));
             connect(edit, &QLineEdit::editingFinished, this,
                     [this, edit, &octet = accepted[i]] { acceptOctetEdit(this, edit, octet); });
         }
     };
     setup(editor::deviceIpEdits(ui), m_acceptedImuIp);
     setup(editor::destinationIpEdits(ui), m_acceptedDstIp);
+
+    // Digits only, up to the edits' five: a number above 65535 must finish the
+    // edit, so that the editor can refuse it and tell the user.
+    const auto setupPort = [](QLineEdit *edit, const uint16_t &accepted) {
+        edit->setValidator(new RestoringIntValidator(99999, [&accepted] { return QString::number(accepted); }, edit));
+    };
+    setupPort(ui->lineEditIMUUdpPort, m_acceptedImuUdpPort);
+    setupPort(ui->lineEditLocalUdpPort, m_acceptedLocalUdpPort);
 }
 
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()
