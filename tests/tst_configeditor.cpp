@@ -1176,6 +1176,46 @@ private Q_SLOTS:
         QCOMPARE(rec.events.value(0).section(QLatin1Char(';'), 0, 0), QStringLiteral("flags:0x100:1:1"));
     }
 
+    // The same through the worker: the device's settings answer over Ethernet
+    // leaves a typed port and an offset on screen, and the Output Settings
+    // Apply sends the port the answer reported.
+    void ethernetAnswerKeepsPendingEdits()
+    {
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+        auto *port = child<QLineEdit>(w.get(), "lineEditIMUUdpPort");
+        port->setFocus();
+        QTRY_VERIFY(port->hasFocus());
+        port->selectAll();
+        QTest::keyClicks(port, QStringLiteral("8095"));
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(2.5);
+
+        standin::EthSettings device;
+        device.devicePort = 8090;
+        device.destinationPort = 8070;
+        device.offsetsHundredths = {100, 200, 300};
+        const QByteArray answer = standin::buildSettingsAnswer(device);
+        Worker *k = w->worker();
+        QString summary;
+        QVERIFY(QMetaObject::invokeMethod(
+            k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection,
+            &summary));
+        QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditLocalUdpPort")->text(), QStringLiteral("8070"));
+        QTRY_COMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxYof")->value(), 3.0);
+        QCOMPARE(port->text(), QStringLiteral("8095"));
+        QVERIFY(port->hasFocus());
+        QCOMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->value(), 2.5);
+
+        w->enableAllButtons(true);
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings"), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f9a1f86")); // 8090, 8070
+        QCOMPARE(rec.datagrams.at(0).mid(52, 4).toHex(), QByteArray("00028000")); // 2.5 degrees
+    }
+
     // A selector on "unknown" leaves that port's rate as the device has it.
     void unknownBaudIsNeverSent()
     {
