@@ -130,6 +130,18 @@ OutputProtocolType layoutRecord(uint8_t b0, uint8_t b1)
     return record;
 }
 
+// Types `text` over the whole of `edit` as the user does; false when the
+// edit never got the focus.
+bool typeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+        return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    return true;
+}
+
 EthSettingsValues baseValues()
 {
     EthSettingsValues v;
@@ -178,12 +190,9 @@ private:
     bool typeFinishAndApply(MainWindow *w, QLineEdit *edit, const QString &typed, const QString &finish,
                             QString &title, QString &text)
     {
-        edit->setFocus();
-        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+        if (!typeOver(edit, typed))
             return false;
-        edit->selectAll();
         m_modals.answerMessageBox(&title, &text);
-        QTest::keyClicks(edit, typed);
         if (finish == QLatin1String("Return"))
             QTest::keyClick(edit, Qt::Key_Return);
         else if (finish == QLatin1String("Tab"))
@@ -1029,12 +1038,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reported");
 
         const auto type = [](const char *name, const char *text) {
-            return Edit([name, text](MainWindow *w) {
-                auto *edit = child<QLineEdit>(w, name);
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, QLatin1String(text));
-            });
+            return Edit([name, text](MainWindow *w) { QVERIFY(typeOver(child<QLineEdit>(w, name), QLatin1String(text))); });
         };
         const auto select = [](const char *name, const char *text) {
             return Edit([name, text](MainWindow *w) { child<QComboBox>(w, name)->setCurrentText(QLatin1String(text)); });
@@ -1135,10 +1139,7 @@ private Q_SLOTS:
 
         // The device port typed in and confirmed, not applied; the device reports 8090.
         auto *port = child<QLineEdit>(w.get(), "lineEditIMUUdpPort");
-        port->setFocus();
-        QTRY_VERIFY(port->hasFocus());
-        port->selectAll();
-        QTest::keyClicks(port, QStringLiteral("8095"));
+        QVERIFY(typeOver(port, QStringLiteral("8095")));
         QTest::keyClick(port, Qt::Key_Return);
         w->m_uiLineEditIMUUdpPortSetText(QStringLiteral("8090"));
         w->clearAllSetFalgs();
@@ -1187,10 +1188,7 @@ private Q_SLOTS:
         asAfterReadPass(w.get());
         rec.attach(w.get());
         auto *port = child<QLineEdit>(w.get(), "lineEditIMUUdpPort");
-        port->setFocus();
-        QTRY_VERIFY(port->hasFocus());
-        port->selectAll();
-        QTest::keyClicks(port, QStringLiteral("8095"));
+        QVERIFY(typeOver(port, QStringLiteral("8095")));
         child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(2.5);
 
         standin::EthSettings device;
