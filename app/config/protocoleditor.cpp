@@ -250,16 +250,17 @@ void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t po
 void MainWindow::ProcessEthProtocolParameters(uint16_t payload, uint16_t transport)
 {
     m_ethRecord.value = payload;
+    // The selector offers UDP only: a transport it has no item for leaves it
+    // on its item rather than on none, which would go back to the device as 0xFF.
+    const int index = transport != 0 ? 1 : 0;
+    const bool offered = index < ui->comboBoxEthTransporter->count();
     m_deviceValues.ethProtocol = static_cast<uint8_t>(payload);
-    m_deviceValues.transporter = transport != 0 ? 1 : 0;
+    m_deviceValues.transporter = offered ? static_cast<uint8_t>(index) : 0;
     if (isEdited(EditEthProtocol))
         return;
     const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
     configProtocols(payload, ui->comboBoxEthProtocol);
-    // The selector offers UDP only: a transport it has no item for leaves it
-    // on its item rather than on none, which would go back to the device as 0xFF.
-    const int index = transport != 0 ? 1 : 0;
-    if (index < ui->comboBoxEthTransporter->count())
+    if (offered)
         ui->comboBoxEthTransporter->setCurrentIndex(index);
 }
 
