@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -141,17 +140,13 @@ MainWindow::MainWindow(QWidget *parent)
     EnableAllPrtParameters(false);
 
     // Ethernet fields
-    // Digits only, up to the edits' five: a number above 65535 must finish the
-    // edit, so that the editor can refuse it and tell the user.
-    ui->lineEditIMUUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditIMUUdpPort));
-    ui->lineEditLocalUdpPort->setValidator(new QIntValidator(0, 99999, ui->lineEditLocalUdpPort));
     ui->lineEditIMUUdpPort->setText(QStringLiteral("8088"));
     ui->lineEditLocalUdpPort->setText(QStringLiteral("8080"));
     ui->radioButtonDynamicIP->setChecked(false);
     ui->radioButtonDynamicIP->setEnabled(false);
     for (QLineEdit *edit : {ui->lineEditIMUIP4_3, ui->lineEditIMUIP4_2, ui->lineEditIMUIP4_1, ui->lineEditIMUIP4_0})
         edit->setEnabled(false);
-    setupAddressEdits();
+    setupEdits();
 
     ui->lcdNumberHeave->display(QStringLiteral("0.00"));
     const QFont tabFont = openSans(12, 400);
@@ -205,6 +200,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_worker->moveToThread(m_workerThread);
     makeConnections();
     m_workerThread->start(QThread::HighPriority);
+
+    // Filling the widgets is no edit of the user's; what they show is the device's until it reports.
+    m_deviceValues = settingsOnScreen();
+    m_pendingEdits = 0;
 
     m_eventLog->begin();
     // The store could not be written before the event log was open.
@@ -470,6 +469,7 @@ void MainWindow::openSerialPort()
     // Whatever answers on this port tells its own identity; until then the
     // last device's is not shown as this one's.
     factorysettings = unknownIdentity();
+    m_pendingEdits = 0; // the device's settings, read now, replace edits made before
     m_console->setEnabled(true);
     ui->actionConnect->setChecked(true);
     ui->actionConnect->setToolTip(QStringLiteral("Disconnect serial port"));
@@ -550,6 +550,7 @@ void MainWindow::on_actionEthernetConnect_triggered()
     } else {
         // As on a serial port: the sensor found on this adapter tells its own identity.
         factorysettings = unknownIdentity();
+        m_pendingEdits = 0;
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
         connectionMode = 1;
         setActivePrtId(-1);

@@ -6,6 +6,7 @@
 #include "attitudemeter.h"
 #include "common.h"
 #include "ecompass.h"
+#include "ethdatagram.h"
 
 #include <QBasicTimer>
 #include <QFile>
@@ -236,7 +237,6 @@ private:
     void showEventLogFailure(const QString &text);
     void settingsNotSaved(const QString &fileName);
     void reportDataLogFailure(const QString &failure);
-    void setupAddressEdits();
 
     // Status strip
     QGridLayout *gridLayoutStatusGrpBox = nullptr;
@@ -292,6 +292,40 @@ private:
     bool xGaussChanged = false;
     bool yGaussChanged = false;
     bool zGaussChanged = false;
+    // Settings the user has edited and not yet applied, one bit each: device
+    // answers leave them on screen, and the Apply of another tab sends the
+    // device's value in their place.
+    enum PendingEdit : uint32_t {
+        EditBaud0 = 0x1, // ports 0..3: EditBaud0 << port
+        EditFrequency = 0x10,
+        EditImuAddress = 0x20, // device address and dynamic-address choice
+        EditDstAddress = 0x40,
+        EditImuUdpPort = 0x80,
+        EditLocalUdpPort = 0x100,
+        EditEthProtocol = 0x200,
+        EditImuFlags = 0x400,
+        EditRollOffset = 0x800,
+        EditPitchOffset = 0x1000,
+        EditYawOffset = 0x2000,
+        EditProtocol0 = 0x4000, // ports 0..3: EditProtocol0 << port
+        EditHeader = 0x40000,
+    };
+    // What the Serial and Ethernet tabs' Apply sends, the per-port protocols included.
+    static constexpr uint32_t InterfaceEdits = 0xF * EditBaud0 | 0xF * EditProtocol0 | EditImuAddress
+                                               | EditDstAddress | EditImuUdpPort | EditLocalUdpPort | EditEthProtocol;
+    static constexpr uint32_t OutputSettingsEdits =
+        EditFrequency | EditImuFlags | EditRollOffset | EditPitchOffset | EditYawOffset;
+    uint32_t m_pendingEdits = 0;
+    bool m_showingDeviceAnswer = false; // widgets are being set from a device answer
+    EthSettingsValues m_deviceValues;   // the device's settings as last reported
+    void markEdited(uint32_t edit);
+    bool isEdited(uint32_t edit) const { return (m_pendingEdits & edit) != 0; }
+    // The flag word to send: the dynamic-address bit from the Interface tab
+    // unless `ownEdits` leave it to the device's value, likewise the others.
+    uint32_t flagsToSend(uint32_t ownEdits);
+    EthSettingsValues settingsOnScreen();
+    void sendEthernetSettings(uint tab, uint32_t ownEdits);
+    void setupEdits();
     // The UDP ports last accepted in the port edits (the device's or the user's).
     uint16_t m_acceptedImuUdpPort = 8088;
     uint16_t m_acceptedLocalUdpPort = 8080;

@@ -95,9 +95,14 @@ std::unique_ptr<MainWindow> makeWindow()
     return w;
 }
 
-// The state a finished read pass leaves: no change flag raised.
+// The state a finished read of the user's leaves: what the widgets show is
+// the device's, no change flag raised and no edit pending.
 void asAfterReadPass(MainWindow *w)
 {
+    {
+        const QSignalBlocker quiet(w); // the worker is not asked for a read
+        w->on_actionReadSettings_triggered();
+    }
     w->readUserSettingsDone();
     w->clearAllSetFalgs();
 }
@@ -123,6 +128,18 @@ OutputProtocolType layoutRecord(uint8_t b0, uint8_t b1)
     std::copy(std::begin(format), std::end(format), record.Format);
     record.value = (uint32_t(b0) << 24) | (uint32_t(b1) << 16);
     return record;
+}
+
+// Types `text` over the whole of `edit` as the user does; false when the
+// edit never got the focus.
+bool typeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+        return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    return true;
 }
 
 EthSettingsValues baseValues()
@@ -173,12 +190,9 @@ private:
     bool typeFinishAndApply(MainWindow *w, QLineEdit *edit, const QString &typed, const QString &finish,
                             QString &title, QString &text)
     {
-        edit->setFocus();
-        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+        if (!typeOver(edit, typed))
             return false;
-        edit->selectAll();
         m_modals.answerMessageBox(&title, &text);
-        QTest::keyClicks(edit, typed);
         if (finish == QLatin1String("Return"))
             QTest::keyClick(edit, Qt::Key_Return);
         else if (finish == QLatin1String("Tab"))
@@ -869,7 +883,7 @@ private Q_SLOTS:
         QVERIFY(typeFinishAndApply(w.get(), port, typed, finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong Port Number!"));
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(port->text(), QString());
+        QCOMPARE(port->text(), edit == QLatin1String("lineEditIMUUdpPort") ? QStringLiteral("8088") : QStringLiteral("8080"));
         // The refused edit changed nothing: the Apply only ends the scan.
         QCOMPARE(rec.events, QStringList{"scan:0"});
 
@@ -878,6 +892,51 @@ private Q_SLOTS:
         child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
         QCOMPARE(rec.datagrams.size(), 1);
         QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f981f90"));
+    }
+
+    // A port or address edit emptied and left, by the keyboard or by an
+    // Apply, shows the value it last accepted again: the value that goes out.
+    void emptiedEditShowsLastAccepted_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("finish");
+        const QList<QPair<const char *, const char *>> edits = {
+            {"lineEditIMUUdpPort", "9000"}, {"lineEditLocalUdpPort", "9001"},
+            {"lineEditIMUIP4_3", "100"}, {"lineEditDstIP4_1", "168"}};
+        for (const auto &[edit, shown] : edits)
+            for (const char *finish : {"Return", "Tab", "click on Apply"})
+                QTest::addRow("%s, %s", edit, finish)
+                    << QString::fromLatin1(edit) << QString::fromLatin1(shown) << QString::fromLatin1(finish);
+    }
+
+    void emptiedEditShowsLastAccepted()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        QFETCH(QString, finish);
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        w->ProcessIMUFlags(0);
+        w->m_uiLineEditIMUUdpPortSetText(QStringLiteral("9000"));
+        w->m_uiLineEditLocalUdpPortSetText(QStringLiteral("9001"));
+        w->m_uiLineEditIMUIP4SetText({"192", "168", "0", "100"});
+        w->m_uiLineEditDstIP4SetText({"192", "168", "0", "20"});
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+
+        auto *box = child<QLineEdit>(w.get(), qPrintable(edit));
+        QString title, text;
+        QVERIFY(typeFinishAndApply(w.get(), box, QStringLiteral("\b"), finish, title, text));
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(text, QString()); // nothing to refuse
+
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
+        QVERIFY(!rec.datagrams.isEmpty());
+        for (const QByteArray &d : std::as_const(rec.datagrams))
+            QCOMPARE(d.mid(12, 12).toHex(), QByteArray("23282329c0a80064c0a80014"));
     }
 
     // An address octet above 255, finished by the keyboard or by leaving the
@@ -915,7 +974,7 @@ private Q_SLOTS:
         QVERIFY(typeFinishAndApply(w.get(), octet, QStringLiteral("999"), finish, title, text));
         QTRY_COMPARE(text, QStringLiteral("Wrong IP Address!"));
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(octet->text(), QString());
+        QCOMPARE(octet->text(), edit == QLatin1String("lineEditIMUIP4_3") ? QStringLiteral("100") : QStringLiteral("168"));
 
         // A full Apply: whatever goes out carries the device's addresses.
         child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
@@ -962,6 +1021,197 @@ private Q_SLOTS:
         w->on_pushButtonApplyChangesIMUOutputSettings_clicked();
         QCOMPARE(rec.datagrams.size(), 1);
         QCOMPARE(rec.datagrams.at(0).mid(64, 8), QByteArray("HDR\0\0\0\0\0", 8));
+    }
+
+    // ------------------------------------------------------------------
+    // Edits not yet applied
+
+    // An edit of the user's stays on screen through the device's answers, and
+    // through the end of the read pass that brought them, until a read the
+    // user asks for shows the device's value.
+    void pendingEditSurvivesAnswers_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<Edit>("answer");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("reported");
+
+        const auto type = [](const char *name, const char *text) {
+            return Edit([name, text](MainWindow *w) { QVERIFY(typeOver(child<QLineEdit>(w, name), QLatin1String(text))); });
+        };
+        const auto select = [](const char *name, const char *text) {
+            return Edit([name, text](MainWindow *w) { child<QComboBox>(w, name)->setCurrentText(QLatin1String(text)); });
+        };
+        QTest::newRow("device UDP port, still typed in") << "lineEditIMUUdpPort" << type("lineEditIMUUdpPort", "8095")
+            << Edit([](MainWindow *w) { w->m_uiLineEditIMUUdpPortSetText(QStringLiteral("8090")); }) << "8095" << "8090";
+        QTest::newRow("local UDP port, finished") << "lineEditLocalUdpPort" << Edit([type](MainWindow *w) {
+            type("lineEditLocalUdpPort", "9100")(w);
+            QTest::keyClick(child<QLineEdit>(w, "lineEditLocalUdpPort"), Qt::Key_Return);
+        }) << Edit([](MainWindow *w) { w->m_uiLineEditLocalUdpPortSetText(QStringLiteral("8081")); }) << "9100" << "8081";
+        QTest::newRow("destination address") << "lineEditDstIP4_3" << type("lineEditDstIP4_3", "77")
+            << Edit([](MainWindow *w) { w->m_uiLineEditDstIP4SetText({"10", "0", "0", "5"}); }) << "77" << "5";
+        QTest::newRow("device address") << "lineEditIMUIP4_0" << type("lineEditIMUIP4_0", "172")
+            << Edit([](MainWindow *w) { w->m_uiLineEditIMUIP4SetText({"10", "0", "0", "9"}); }) << "172" << "10";
+        QTest::newRow("baud rate") << "RS422BaudRateBox" << select("RS422BaudRateBox", "38400")
+            << Edit([](MainWindow *w) { w->m_uiBaudRateBoxSetIndex(1, "9600"); }) << "38400" << "9600";
+        QTest::newRow("frequency") << "IMUfreqBox" << select("IMUfreqBox", "50")
+            << Edit([](MainWindow *w) { w->m_uiIMUfreqBoxSetIndex(QStringLiteral("25")); }) << "50" << "25";
+        QTest::newRow("roll offset") << "doubleSpinBoxRof"
+            << Edit([](MainWindow *w) { child<QDoubleSpinBox>(w, "doubleSpinBoxRof")->setValue(2.5); })
+            << Edit([](MainWindow *w) { w->m_uiDoubleSpinBoxOffsetSetValue(0, 1.0); }) << "2.5" << "1";
+        QTest::newRow("offsets from an Ethernet answer") << "doubleSpinBoxYof"
+            << Edit([](MainWindow *w) { child<QDoubleSpinBox>(w, "doubleSpinBoxYof")->setValue(-3.0); })
+            << Edit([](MainWindow *w) {
+                   UserSettings.yawOffset = 4.0;
+                   w->m_uiDoubleSpinBoxOffsetSetValue(3, 0.0);
+               }) << "-3" << "4";
+        QTest::newRow("flag box") << "checkBoxInvPitch"
+            << Edit([](MainWindow *w) { child<QCheckBox>(w, "checkBoxInvPitch")->click(); })
+            << Edit([](MainWindow *w) { w->ProcessIMUFlags(0x01); }) << "1" << "0";
+        QTest::newRow("dynamic address choice") << "radioButtonDynamicIP"
+            << Edit([](MainWindow *w) { child<QRadioButton>(w, "radioButtonDynamicIP")->click(); })
+            << Edit([](MainWindow *w) { w->ProcessIMUFlags(0x00); }) << "1" << "0";
+        QTest::newRow("port protocol") << "comboBoxPrt2Prtc" << select("comboBoxPrt2Prtc", "TSS3")
+            << Edit([](MainWindow *w) {
+                   OutputProtocolType tss1;
+                   tss1.value = 0x03;
+                   w->ProcessProtocolParameters(tss1, 2);
+               }) << "TSS3" << "TSS1";
+        QTest::newRow("Ethernet protocol") << "comboBoxEthProtocol" << select("comboBoxEthProtocol", "TOG")
+            << Edit([](MainWindow *w) { w->ProcessEthProtocolParameters(0x03, 0); }) << "TOG" << "TSS1";
+        QTest::newRow("custom header") << "lineEditCustomHeader" << type("lineEditCustomHeader", "ABC")
+            << Edit([](MainWindow *w) { w->protocolHeaderSetText(QStringLiteral("HEADER"), QStringLiteral("XYZ")); })
+            << "ABC" << "XYZ";
+    }
+
+    void pendingEditSurvivesAnswers()
+    {
+        QFETCH(QString, widget);
+        QFETCH(Edit, edit);
+        QFETCH(Edit, answer);
+        QFETCH(QString, edited);
+        QFETCH(QString, reported);
+        const auto w = activeWindow(2);
+        QVERIFY(w);
+        w->ProcessIMUFlags(0x10);
+        w->ProcessIMUFlags(0); // a fixed device address: its edits take input
+        asAfterReadPass(w.get());
+        QWidget *target = child<QWidget>(w.get(), qPrintable(widget));
+        const auto shown = [target] {
+            if (auto *line = qobject_cast<QLineEdit *>(target))
+                return line->text();
+            if (auto *combo = qobject_cast<QComboBox *>(target))
+                return combo->currentText();
+            if (auto *spin = qobject_cast<QDoubleSpinBox *>(target))
+                return QString::number(spin->value());
+            return QString::number(qobject_cast<QAbstractButton *>(target)->isChecked() ? 1 : 0);
+        };
+
+        edit(w.get());
+        QCOMPARE(shown(), edited);
+        // An automatic read pass: its answers, then its end.
+        answer(w.get());
+        w->clearAllSetFalgs();
+        w->readUserSettingsDone();
+        QCOMPARE(shown(), edited);
+
+        // Read on purpose: the device's value is shown.
+        {
+            const QSignalBlocker quiet(w.get());
+            w->on_actionReadSettings_triggered();
+        }
+        answer(w.get());
+        QCOMPARE(shown(), reported);
+    }
+
+    // An Apply sends the edits of its own tab; every other setting of the
+    // settings datagram, and the flag word of a serial Output Settings Apply,
+    // is the device's as it last reported it, not an edit of another tab.
+    void applySendsItsOwnTabOnly()
+    {
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        w->ProcessIMUFlags(0);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+
+        // The device port typed in and confirmed, not applied; the device reports 8090.
+        auto *port = child<QLineEdit>(w.get(), "lineEditIMUUdpPort");
+        QVERIFY(typeOver(port, QStringLiteral("8095")));
+        QTest::keyClick(port, Qt::Key_Return);
+        w->m_uiLineEditIMUUdpPortSetText(QStringLiteral("8090"));
+        w->clearAllSetFalgs();
+        w->readUserSettingsDone();
+        // A roll offset and the dynamic address on the other tabs, not applied.
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(1.5);
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        child<QRadioButton>(w.get(), "radioButtonDynamicIP")->click();
+
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings"), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 1);
+        const QByteArray outputSettings = rec.datagrams.at(0);
+        QCOMPARE(outputSettings.mid(12, 2).toHex(), QByteArray("1f9a")); // 8090
+        QCOMPARE(outputSettings.mid(24, 4).toHex(), QByteArray("00000001")); // invert roll, no dynamic address
+        QCOMPARE(outputSettings.mid(52, 4).toHex(), QByteArray("00018000")); // 1.5 degrees
+        QCOMPARE(port->text(), QStringLiteral("8095"));
+
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxPof")->setValue(-1.5); // Output Settings, not applied
+        w->enableAllButtons(true); // as the device's answer does
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet"), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 2);
+        const QByteArray interface = rec.datagrams.at(1);
+        QCOMPARE(interface.mid(12, 2).toHex(), QByteArray("1f9f")); // 8095
+        QCOMPARE(interface.mid(24, 4).toHex(), QByteArray("00000011"));
+        QCOMPARE(interface.mid(52, 8).toHex(), QByteArray("0001800000000000")); // pitch as the device has it
+
+        // Serial: the flag word of Output Settings keeps the device's address choice.
+        w->setLinkRequestForTest(2);
+        w->ProcessIMUFlags(0);
+        asAfterReadPass(w.get());
+        rec.events.clear();
+        child<QRadioButton>(w.get(), "radioButtonDynamicIP")->click();
+        child<QCheckBox>(w.get(), "checkBoxInvRoll")->click();
+        w->on_pushButtonApplyChangesIMUOutputSettings_clicked();
+        QCOMPARE(rec.events.value(0).section(QLatin1Char(';'), 0, 0), QStringLiteral("flags:0x100:1:1"));
+    }
+
+    // The same through the worker: the device's settings answer over Ethernet
+    // leaves a typed port and an offset on screen, and the Output Settings
+    // Apply sends the port the answer reported.
+    void ethernetAnswerKeepsPendingEdits()
+    {
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+        auto *port = child<QLineEdit>(w.get(), "lineEditIMUUdpPort");
+        QVERIFY(typeOver(port, QStringLiteral("8095")));
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(2.5);
+
+        standin::EthSettings device;
+        device.devicePort = 8090;
+        device.destinationPort = 8070;
+        device.offsetsHundredths = {100, 200, 300};
+        const QByteArray answer = standin::buildSettingsAnswer(device);
+        Worker *k = w->worker();
+        QString summary;
+        QVERIFY(QMetaObject::invokeMethod(
+            k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection,
+            &summary));
+        QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditLocalUdpPort")->text(), QStringLiteral("8070"));
+        QTRY_COMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxYof")->value(), 3.0);
+        QCOMPARE(port->text(), QStringLiteral("8095"));
+        QVERIFY(port->hasFocus());
+        QCOMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->value(), 2.5);
+
+        w->enableAllButtons(true);
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings"), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f9a1f86")); // 8090, 8070
+        QCOMPARE(rec.datagrams.at(0).mid(52, 4).toHex(), QByteArray("00028000")); // 2.5 degrees
     }
 
     // A selector on "unknown" leaves that port's rate as the device has it.

@@ -9,6 +9,8 @@
 #include <QIntValidator>
 #include <QMessageBox>
 
+#include <functional>
+
 namespace {
 
 // Device port edits and address octets: a "," typed in is dropped (the
@@ -31,10 +33,32 @@ bool acceptPortEdit(QWidget *parent, QLineEdit *edit, uint16_t &accepted)
         accepted = static_cast<uint16_t>(port);
         return true;
     }
+    // Emptied while the box is up, so that losing the focus to it finishes nothing.
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong Port Number!"), QMessageBox::Ok);
+    edit->setText(QString::number(accepted));
     return false;
 }
+
+// Digits for a number edit that stands for a value last accepted: an edit
+// left empty shows that value again instead of nothing.
+class RestoringIntValidator : public QIntValidator
+{
+public:
+    RestoringIntValidator(int top, std::function<QString()> lastAccepted, QObject *parent)
+        : QIntValidator(0, top, parent), m_lastAccepted(std::move(lastAccepted))
+    {
+    }
+
+    void fixup(QString &input) const override
+    {
+        if (input.trimmed().isEmpty())
+            input = m_lastAccepted();
+    }
+
+private:
+    std::function<QString()> m_lastAccepted;
+};
 
 bool isFrequency(const QString &text)
 {
@@ -67,6 +91,7 @@ void acceptOctetEdit(QWidget *parent, QLineEdit *edit, uint8_t &accepted)
     }
     edit->clear();
     QMessageBox::critical(parent, MainWindow::tr("Error"), QStringLiteral("Wrong IP Address!"), QMessageBox::Ok);
+    edit->setText(QString::number(accepted));
 }
 
 QString interfaceValues(const Ui_MainWindow *ui, const editor::Octets &acceptedImuIp,
@@ -121,34 +146,44 @@ int takeChanges(std::initializer_list<FlagBit> flags)
 // ---------------------------------------------------------------------------
 // Change flags
 
+void MainWindow::markEdited(uint32_t edit)
+{
+    if (!m_showingDeviceAnswer)
+        m_pendingEdits |= edit;
+}
+
+// The end of a read pass drops the changes its answers raised; an edit of the
+// user's that is not yet applied stays one.
 void MainWindow::clearAllSetFalgs()
 {
-    for (bool &flag : baudRateChanged)
-        flag = false;
-    imuFreqChanged = false;
-    imuIpChanged = false;
-    udpIMUPortNumberChanged = false;
-    udpLocalPortNumberChanged = false;
+    for (size_t k = 0; k < 4; ++k)
+        baudRateChanged[k] = baudRateChanged[k] && isEdited(EditBaud0 << k);
+    imuFreqChanged = imuFreqChanged && isEdited(EditFrequency);
+    imuIpChanged = imuIpChanged && isEdited(EditImuAddress);
+    udpIMUPortNumberChanged = udpIMUPortNumberChanged && isEdited(EditImuUdpPort);
+    udpLocalPortNumberChanged = udpLocalPortNumberChanged && isEdited(EditLocalUdpPort);
     ethSettingsPending = false;
 }
 
 void MainWindow::readUserSettingsDone()
 {
     readingSettings = false;
-    for (bool &flag : prtChanged)
-        flag = false;
-    for (bool &flag : baudRateChanged)
-        flag = false;
-    imuFreqChanged = false;
-    ethProtocolChanged = false;
-    imuFlagsChanged = false;
-    rofChanged = false;
-    pofChanged = false;
-    yofChanged = false;
+    for (size_t k = 0; k < 4; ++k) {
+        prtChanged[k] = prtChanged[k] && isEdited(EditProtocol0 << k);
+        baudRateChanged[k] = baudRateChanged[k] && isEdited(EditBaud0 << k);
+    }
+    imuFreqChanged = imuFreqChanged && isEdited(EditFrequency);
+    ethProtocolChanged = ethProtocolChanged && isEdited(EditEthProtocol);
+    imuFlagsChanged = imuFlagsChanged && isEdited(EditImuFlags);
+    rofChanged = rofChanged && isEdited(EditRollOffset);
+    pofChanged = pofChanged && isEdited(EditPitchOffset);
+    yofChanged = yofChanged && isEdited(EditYawOffset);
 }
 
 void MainWindow::on_actionReadSettings_triggered()
 {
+    // Asked for on purpose: the device's values replace every edit not yet applied.
+    m_pendingEdits = 0;
     readingSettings = true;
     Q_EMIT signalReadUserSettings();
 }
@@ -156,21 +191,25 @@ void MainWindow::on_actionReadSettings_triggered()
 void MainWindow::on_RS232BaudRateBox_currentIndexChanged(int index)
 {
     baudRateChanged[0] = index >= 0;
+    markEdited(EditBaud0 << 0);
 }
 
 void MainWindow::on_RS422BaudRateBox_currentIndexChanged(int index)
 {
     baudRateChanged[1] = index >= 0;
+    markEdited(EditBaud0 << 1);
 }
 
 void MainWindow::on_GPSRS232BaudRateBox_currentIndexChanged(int index)
 {
     baudRateChanged[2] = index >= 0;
+    markEdited(EditBaud0 << 2);
 }
 
 void MainWindow::on_comboBoxAuxRS422BaudRate_currentIndexChanged(int index)
 {
     baudRateChanged[3] = index >= 0;
+    markEdited(EditBaud0 << 3);
 }
 
 void MainWindow::on_IMUfreqBox_currentIndexChanged(int index)
@@ -185,37 +224,47 @@ void MainWindow::on_IMUfreqBox_currentIndexChanged(int index)
         box->setEditable(false);
     }
     imuFreqChanged = isFrequency(box->currentText());
+    markEdited(EditFrequency);
 }
 
 void MainWindow::on_IMUfreqBox_editTextChanged(const QString &text)
 {
-    if (ui->IMUfreqBox->isEditable() && !isFrequency(text))
+    if (!ui->IMUfreqBox->isEditable())
+        return;
+    if (isFrequency(text))
+        markEdited(EditFrequency);
+    else
         ui->IMUfreqBox->clearEditText();
 }
 
 void MainWindow::on_checkBoxInvRoll_stateChanged(int)
 {
     imuFlagsChanged = true;
+    markEdited(EditImuFlags);
 }
 
 void MainWindow::on_checkBoxInvPitch_stateChanged(int)
 {
     imuFlagsChanged = true;
+    markEdited(EditImuFlags);
 }
 
 void MainWindow::on_checkBoxInvYaw_stateChanged(int)
 {
     imuFlagsChanged = true;
+    markEdited(EditImuFlags);
 }
 
 void MainWindow::on_checkBoxInvHv_stateChanged(int)
 {
     imuFlagsChanged = true;
+    markEdited(EditImuFlags);
 }
 
 void MainWindow::on_checkBoxPositiveYaw_stateChanged(int)
 {
     imuFlagsChanged = true;
+    markEdited(EditImuFlags);
 }
 
 void MainWindow::on_doubleSpinBoxRof_editingFinished()
@@ -226,6 +275,7 @@ void MainWindow::on_doubleSpinBoxRof_editingFinished()
 void MainWindow::on_doubleSpinBoxRof_textChanged(const QString &)
 {
     rofChanged = true;
+    markEdited(EditRollOffset);
 }
 
 void MainWindow::on_doubleSpinBoxPof_editingFinished()
@@ -236,6 +286,7 @@ void MainWindow::on_doubleSpinBoxPof_editingFinished()
 void MainWindow::on_doubleSpinBoxPof_textChanged(const QString &)
 {
     pofChanged = true;
+    markEdited(EditPitchOffset);
 }
 
 void MainWindow::on_doubleSpinBoxYof_editingFinished()
@@ -246,6 +297,7 @@ void MainWindow::on_doubleSpinBoxYof_editingFinished()
 void MainWindow::on_doubleSpinBoxYof_textChanged(const QString &)
 {
     yofChanged = true;
+    markEdited(EditYawOffset);
 }
 
 void MainWindow::on_doubleSpinBoxNorthOffset_editingFinished()
@@ -272,51 +324,59 @@ void MainWindow::on_lineEditIMUIP4_0_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditIMUIP4_0, text);
     imuIpChanged = true;
+    markEdited(EditImuAddress);
 }
 
 void MainWindow::on_lineEditIMUIP4_1_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditIMUIP4_1, text);
     imuIpChanged = true;
+    markEdited(EditImuAddress);
 }
 
 void MainWindow::on_lineEditIMUIP4_2_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditIMUIP4_2, text);
     imuIpChanged = true;
+    markEdited(EditImuAddress);
 }
 
 void MainWindow::on_lineEditIMUIP4_3_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditIMUIP4_3, text);
     imuIpChanged = true;
+    markEdited(EditImuAddress);
 }
 
 void MainWindow::on_lineEditDstIP4_0_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditDstIP4_0, text);
     dstIpChanged = true;
+    markEdited(EditDstAddress);
 }
 
 void MainWindow::on_lineEditDstIP4_1_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditDstIP4_1, text);
     dstIpChanged = true;
+    markEdited(EditDstAddress);
 }
 
 void MainWindow::on_lineEditDstIP4_2_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditDstIP4_2, text);
     dstIpChanged = true;
+    markEdited(EditDstAddress);
 }
 
 void MainWindow::on_lineEditDstIP4_3_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditDstIP4_3, text);
     dstIpChanged = true;
+    markEdited(EditDstAddress);
 }
 
-void MainWindow::setupAddressEdits()
+void MainWindow::setupEdits()
 {
     // Three digits pass the validator, so that a number above 255 finishes
     // the edit and is refused with a box rather than silently kept.
@@ -324,35 +384,52 @@ void MainWindow::setupAddressEdits()
         for (size_t i = 0; i < 4; ++i) {
             QLineEdit *edit = edits[i];
             accepted[i] = octetField(edit->text(), 0);
-            edit->setValidator(new QIntValidator(0, 999, edit));
+            edit->setValidator(
+                new RestoringIntValidator(999, [&octet = accepted[i]] { return QString::number(octet); }, edit));
             connect(edit, &QLineEdit::editingFinished, this,
                     [this, edit, &octet = accepted[i]] { acceptOctetEdit(this, edit, octet); });
         }
     };
     setup(editor::deviceIpEdits(ui), m_acceptedImuIp);
     setup(editor::destinationIpEdits(ui), m_acceptedDstIp);
+
+    // Digits only, up to the edits' five: a number above 65535 must finish the
+    // edit, so that the editor can refuse it and tell the user.
+    const auto setupPort = [](QLineEdit *edit, const uint16_t &accepted) {
+        edit->setValidator(new RestoringIntValidator(99999, [&accepted] { return QString::number(accepted); }, edit));
+    };
+    setupPort(ui->lineEditIMUUdpPort, m_acceptedImuUdpPort);
+    setupPort(ui->lineEditLocalUdpPort, m_acceptedLocalUdpPort);
+
+    connect(ui->lineEditCustomHeader, &QLineEdit::textEdited, this, [this] { markEdited(EditHeader); });
 }
 
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()
 {
     if (acceptPortEdit(this, ui->lineEditIMUUdpPort, m_acceptedImuUdpPort))
         udpIMUPortNumberChanged = true;
+    else if (!udpIMUPortNumberChanged)
+        m_pendingEdits &= ~EditImuUdpPort; // back to the value it had
 }
 
 void MainWindow::on_lineEditIMUUdpPort_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditIMUUdpPort, text);
+    markEdited(EditImuUdpPort);
 }
 
 void MainWindow::on_lineEditLocalUdpPort_editingFinished()
 {
     if (acceptPortEdit(this, ui->lineEditLocalUdpPort, m_acceptedLocalUdpPort))
         udpLocalPortNumberChanged = true;
+    else if (!udpLocalPortNumberChanged)
+        m_pendingEdits &= ~EditLocalUdpPort; // back to the value it had
 }
 
 void MainWindow::on_lineEditLocalUdpPort_textEdited(const QString &text)
 {
     applyNumberEditRule(ui->lineEditLocalUdpPort, text);
+    markEdited(EditLocalUdpPort);
 }
 
 void MainWindow::on_radioButtonDynamicIP_clicked()
@@ -361,6 +438,7 @@ void MainWindow::on_radioButtonDynamicIP_clicked()
     for (QLineEdit *edit : {ui->lineEditIMUIP4_3, ui->lineEditIMUIP4_2, ui->lineEditIMUIP4_1, ui->lineEditIMUIP4_0})
         edit->setEnabled(editable);
     imuIpChanged = true;
+    markEdited(EditImuAddress);
 }
 
 uint32_t MainWindow::GetIMUFlagsValue()
@@ -430,6 +508,7 @@ void MainWindow::ApplyChangesIMU(int initial)
         const auto prt = static_cast<uint8_t>(CheckProtocolChanges(ui->comboBoxEthProtocol).at(3));
         Q_EMIT signalSetEtheProtocolFormat(prt, static_cast<uint8_t>(ui->comboBoxEthTransporter->currentIndex()));
     }
+    m_pendingEdits &= ~InterfaceEdits;
 
     if (mask == 0) {
         Q_EMIT signalScanVexloIMU(false);
@@ -461,11 +540,12 @@ void MainWindow::on_pushButtonApplyChangesIMUOutputSettings_clicked()
     clearFocusWidget();
     const int mask = takeChanges({{imuFreqChanged, 0x1}, {imuFlagsChanged, 0x100}, {rofChanged, 0x200},
                                   {pofChanged, 0x400}, {yofChanged, 0x800}});
+    m_pendingEdits &= ~OutputSettingsEdits;
     if (mask == 0)
         return;
 
     if (connectionMode & 2)
-        Q_EMIT signalSendIMUsettingsFlag(mask, 1, outputSettingsValues(ui, GetIMUFlagsValue()));
+        Q_EMIT signalSendIMUsettingsFlag(mask, 1, outputSettingsValues(ui, flagsToSend(OutputSettingsEdits)));
     ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputSettingsTab")));
     ethSettingsPending = false;
     enableAllButtons(false);

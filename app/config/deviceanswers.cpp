@@ -5,13 +5,15 @@
 #include "ethdatagram.h"
 #include "mainwindow.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
-// Selects the item showing `text` exactly, or the first rate when none does.
-void selectBaudText(QComboBox *box, const QString &text)
+// The item showing `text` exactly, or the first rate when none does.
+int baudIndexOf(const QComboBox *box, const QString &text)
 {
     const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(index >= 0 ? index : 0);
+    return index >= 0 ? index : 0;
 }
 
 // Element i of a list of octet texts, empty when the list is shorter.
@@ -20,12 +22,16 @@ QString octetText(const QList<QByteArray> &octets, int i)
     return i < octets.size() ? QString::fromUtf8(octets.at(i)) : QString();
 }
 
-// Shows the device's address; its octets are what an emptied edit stands for.
+// Keeps the device's address; shown unless `edited`, and then also what an
+// emptied edit stands for.
 void setAddressEdits(const std::array<QLineEdit *, 4> &edits, const QList<QByteArray> &octets,
-                     editor::Octets &accepted)
+                     editor::Octets &device, editor::Octets &accepted, bool edited)
 {
     for (size_t i = 0; i < 4; ++i) {
         const QString text = octetText(octets, static_cast<int>(i));
+        device[i] = octetField(text, device[i]);
+        if (edited)
+            continue;
         edits[i]->setText(text);
         accepted[i] = octetField(text, accepted[i]);
     }
@@ -43,23 +49,37 @@ void populateBaudRateComboBox(QComboBox *combo)
 
 void MainWindow::m_uiBaudRateBoxSetIndex(int port, QByteArray value)
 {
-    const auto boxes = editor::baudBoxes(ui);
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    const auto show = [this](size_t k, const QString &text) {
+        QComboBox *box = editor::baudBoxes(ui)[k];
+        const int index = baudIndexOf(box, text);
+        if (index < BAUD_LIST.size())
+            m_deviceValues.baudCodes[k] = static_cast<uint8_t>(index);
+        if (!isEdited(EditBaud0 << k))
+            box->setCurrentIndex(index);
+    };
     if (port >= 0 && port < 4) {
-        selectBaudText(boxes[static_cast<size_t>(port)], QString::fromUtf8(value));
+        show(static_cast<size_t>(port), QString::fromUtf8(value));
     } else if (port == 4) {
         // All four from the codes the device reported last.
         for (size_t k = 0; k < 4; ++k) {
             const uint32_t code = UserSettings.baudCode[k];
-            const QString text = code < static_cast<uint32_t>(BAUD_LIST.size())
-                                     ? QString::number(BAUD_LIST.at(static_cast<qsizetype>(code)))
-                                     : QString();
-            selectBaudText(boxes[k], text);
+            show(k, code < static_cast<uint32_t>(BAUD_LIST.size())
+                        ? QString::number(BAUD_LIST.at(static_cast<qsizetype>(code)))
+                        : QString());
         }
     }
 }
 
 void MainWindow::m_uiIMUfreqBoxSetIndex(QString text)
 {
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    bool reported = false;
+    const int reportedHz = text.toInt(&reported, 10);
+    if (reported && reportedHz >= 1)
+        m_deviceValues.frequency = static_cast<uint16_t>(reportedHz);
+    if (isEdited(EditFrequency))
+        return;
     QComboBox *box = ui->IMUfreqBox;
     int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
@@ -78,23 +98,27 @@ void MainWindow::m_uiIMUfreqBoxSetIndex(QString text)
 
 void MainWindow::m_uiDoubleSpinBoxOffsetSetValue(int axis, double value)
 {
-    switch (axis) {
-    case 0:
-        ui->doubleSpinBoxRof->setValue(value);
-        break;
-    case 1:
-        ui->doubleSpinBoxPof->setValue(value);
-        break;
-    case 2:
-        ui->doubleSpinBoxYof->setValue(value);
-        break;
-    case 3:
-        ui->doubleSpinBoxRof->setValue(UserSettings.rollOffset);
-        ui->doubleSpinBoxPof->setValue(UserSettings.pitchOffset);
-        ui->doubleSpinBoxYof->setValue(UserSettings.yawOffset);
-        break;
-    default:
-        break;
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    struct Offset
+    {
+        QDoubleSpinBox *box;
+        double &device;
+        uint32_t edit;
+    };
+    const Offset offsets[3] = {{ui->doubleSpinBoxRof, m_deviceValues.rollOffset, EditRollOffset},
+                               {ui->doubleSpinBoxPof, m_deviceValues.pitchOffset, EditPitchOffset},
+                               {ui->doubleSpinBoxYof, m_deviceValues.yawOffset, EditYawOffset}};
+    const auto show = [this](const Offset &o, double v) {
+        o.device = v;
+        if (!isEdited(o.edit))
+            o.box->setValue(v);
+    };
+    if (axis >= 0 && axis < 3) {
+        show(offsets[axis], value);
+    } else if (axis == 3) {
+        show(offsets[0], UserSettings.rollOffset);
+        show(offsets[1], UserSettings.pitchOffset);
+        show(offsets[2], UserSettings.yawOffset);
     }
 }
 
@@ -112,12 +136,18 @@ void MainWindow::doubleSpinBoxNorthOffsetSetValue(double value)
 
 void MainWindow::m_uiLineEditIMUUdpPortSetText(QString text)
 {
+    m_deviceValues.imuUdpPort = portField(text, m_deviceValues.imuUdpPort);
+    if (isEdited(EditImuUdpPort))
+        return;
     ui->lineEditIMUUdpPort->setText(text);
     m_acceptedImuUdpPort = portField(text, m_acceptedImuUdpPort);
 }
 
 void MainWindow::m_uiLineEditLocalUdpPortSetText(QString text)
 {
+    m_deviceValues.localUdpPort = portField(text, m_deviceValues.localUdpPort);
+    if (isEdited(EditLocalUdpPort))
+        return;
     ui->lineEditLocalUdpPort->setText(text);
     m_acceptedLocalUdpPort = portField(text, m_acceptedLocalUdpPort);
 }
@@ -128,23 +158,31 @@ void MainWindow::m_uiLineEditIMUIP4SetText(QList<QByteArray> octets)
     const bool allZero = std::all_of(octets.cbegin(), octets.cend(), [](const QByteArray &o) { return o == "0"; });
     if (octets.isEmpty() || allZero)
         return;
-    setAddressEdits(editor::deviceIpEdits(ui), octets, m_acceptedImuIp);
+    setAddressEdits(editor::deviceIpEdits(ui), octets, m_deviceValues.imuIp, m_acceptedImuIp,
+                    isEdited(EditImuAddress));
 }
 
 void MainWindow::m_uiLineEditDstIP4SetText(QList<QByteArray> octets)
 {
     if (octets.size() == 5)
         octets.removeFirst();
-    setAddressEdits(editor::destinationIpEdits(ui), octets, m_acceptedDstIp);
+    setAddressEdits(editor::destinationIpEdits(ui), octets, m_deviceValues.dstIp, m_acceptedDstIp,
+                    isEdited(EditDstAddress));
 }
 
 void MainWindow::ProcessIMUFlags(uint32_t flags)
 {
-    ui->checkBoxInvRoll->setChecked(flags & 0x01);
-    ui->checkBoxInvPitch->setChecked(flags & 0x02);
-    ui->checkBoxInvYaw->setChecked(flags & 0x04);
-    ui->checkBoxInvHv->setChecked(flags & 0x08);
-    ui->checkBoxPositiveYaw->setChecked(flags & 0x20);
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    m_deviceValues.imuFlags = flags;
+    if (!isEdited(EditImuFlags)) {
+        ui->checkBoxInvRoll->setChecked(flags & 0x01);
+        ui->checkBoxInvPitch->setChecked(flags & 0x02);
+        ui->checkBoxInvYaw->setChecked(flags & 0x04);
+        ui->checkBoxInvHv->setChecked(flags & 0x08);
+        ui->checkBoxPositiveYaw->setChecked(flags & 0x20);
+    }
+    if (isEdited(EditImuAddress))
+        return;
     const bool dynamic = flags & 0x10;
     ui->radioButtonDynamicIP->setEnabled(true);
     ui->radioButtonDynamicIP->setChecked(dynamic);

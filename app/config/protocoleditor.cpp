@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QtEndian>
 
 #include <cstring>
@@ -129,7 +130,9 @@ void MainWindow::protocolHeaderSetText(QString, QString header)
     // The worker learnt the header from the active port's stream.
     if (m_activePortValid && m_activePortId < 4)
         m_portRecord[m_activePortId].header = header;
-    ui->lineEditCustomHeader->setText(header);
+    m_deviceValues.header = header;
+    if (!isEdited(EditHeader))
+        ui->lineEditCustomHeader->setText(header);
     ui->label_Protocol->setText(QStringLiteral("HEADER"));
 }
 
@@ -172,32 +175,42 @@ QByteArray MainWindow::serialProtocolWord(uint8_t port, QString &header)
 
 void MainWindow::on_comboBoxPrt0Prtc_currentIndexChanged(int)
 {
-    if (!readingSettings)
+    if (!readingSettings) {
         prtChanged[0] = true;
+        markEdited(EditProtocol0 << 0);
+    }
 }
 
 void MainWindow::on_comboBoxPrt1Prtc_currentIndexChanged(int)
 {
-    if (!readingSettings)
+    if (!readingSettings) {
         prtChanged[1] = true;
+        markEdited(EditProtocol0 << 1);
+    }
 }
 
 void MainWindow::on_comboBoxPrt2Prtc_currentIndexChanged(int)
 {
-    if (!readingSettings)
+    if (!readingSettings) {
         prtChanged[2] = true;
+        markEdited(EditProtocol0 << 2);
+    }
 }
 
 void MainWindow::on_comboBoxPrt3Prtc_currentIndexChanged(int)
 {
-    if (!readingSettings)
+    if (!readingSettings) {
         prtChanged[3] = true;
+        markEdited(EditProtocol0 << 3);
+    }
 }
 
 void MainWindow::on_comboBoxEthProtocol_currentIndexChanged(int)
 {
-    if (!readingSettings)
+    if (!readingSettings) {
         ethProtocolChanged = true;
+        markEdited(EditEthProtocol);
+    }
 }
 
 void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t port)
@@ -206,9 +219,16 @@ void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t po
         clearDataDisplay();
     if (port > 3)
         return;
-    configProtocols(record.value, editor::protocolBoxes(ui)[port]);
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    if (!isEdited(EditProtocol0 << port))
+        configProtocols(record.value, editor::protocolBoxes(ui)[port]);
     // Kept for every port: an Apply must not lose a layout it did not change.
     m_portRecord[port] = record;
+    const int id = selectorIdForDeviceValue(record.value);
+    if (id > 0)
+        m_deviceValues.protocolWords[port] = {0, 0, 0, deviceValueForSelectorId(id)};
+    else if (id == 0)
+        std::copy(std::begin(record.Format), std::end(record.Format), m_deviceValues.protocolWords[port].begin());
 
     // Only the port the link carries shows its field selection.
     if (!m_activePortValid || m_activePortId != port)
@@ -229,12 +249,18 @@ void MainWindow::ProcessProtocolParameters(OutputProtocolType record, uint8_t po
 
 void MainWindow::ProcessEthProtocolParameters(uint16_t payload, uint16_t transport)
 {
-    configProtocols(payload, ui->comboBoxEthProtocol);
     m_ethRecord.value = payload;
     // The selector offers UDP only: a transport it has no item for leaves it
     // on its item rather than on none, which would go back to the device as 0xFF.
     const int index = transport != 0 ? 1 : 0;
-    if (index < ui->comboBoxEthTransporter->count())
+    const bool offered = index < ui->comboBoxEthTransporter->count();
+    m_deviceValues.ethProtocol = static_cast<uint8_t>(payload);
+    m_deviceValues.transporter = offered ? static_cast<uint8_t>(index) : 0;
+    if (isEdited(EditEthProtocol))
+        return;
+    const QScopedValueRollback<bool> answer(m_showingDeviceAnswer, true);
+    configProtocols(payload, ui->comboBoxEthProtocol);
+    if (offered)
         ui->comboBoxEthTransporter->setCurrentIndex(index);
 }
 
@@ -266,12 +292,15 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
         // counting as a protocol change of the user's.
         QComboBox *selector = editor::protocolBoxes(ui)[port];
         const bool changed = prtChanged[port];
+        const uint32_t edits = m_pendingEdits;
         selector->setCurrentIndex(selector->findData(static_cast<int>(HdrCustom)));
         prtChanged[port] = changed;
+        m_pendingEdits = edits;
     } else {
         qDebug() << "No active port reported: the field selection is not sent";
     }
 
+    m_pendingEdits &= ~EditHeader;
     enableAllButtons(false);
     ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")));
     if ((connectionMode & 2) && portKnown) {
@@ -291,6 +320,7 @@ void MainWindow::ApplyProtocolChanges()
             mask |= editor::ProtocolBit[k];
         prtChanged[k] = false;
     }
+    m_pendingEdits &= ~(0xF * EditProtocol0);
     if (mask == 0)
         return;
 
@@ -303,6 +333,7 @@ void MainWindow::ApplyProtocolChanges()
         }
         Q_EMIT signalSendIMUsettingsFlag(mask, 2, QString());
     }
-    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")));
+    // Run by the Interface Apply: the edits of the Serial and Ethernet tabs go out.
+    sendEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")), InterfaceEdits);
     ethSettingsPending = false;
 }
