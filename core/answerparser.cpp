@@ -1,38 +1,18 @@
 // Serial answer parser, the protocol record setters and the firmware version.
+#include "answerparser.h"
 #include "worker.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
+using answers::AnswerKey;
+using answers::KeyRow;
+
 namespace {
-
-// Answer keys, tested in this order; the first key the tag contains decides.
-// "ethstatus" must come before "eth", "srn" before "pelmo".
-enum class AnswerKey {
-    EchoCmd, Srn, Pelmo, Prn, Fwv, Appv, Frq, Bd1, Bd2, Bd3, Bd4, Pid, Prt, EthStatus, Eth, Hdr, Flg,
-    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip
-};
-
-struct KeyRow
-{
-    const char *key;
-    AnswerKey id;
-};
-
-constexpr KeyRow kAnswerKeys[] = {
-    {"echocmd", AnswerKey::EchoCmd}, {"srn", AnswerKey::Srn},   {"pelmo", AnswerKey::Pelmo},
-    {"prn", AnswerKey::Prn},         {"fwv", AnswerKey::Fwv},   {"appv", AnswerKey::Appv},
-    {"frq", AnswerKey::Frq},         {"bd1", AnswerKey::Bd1},   {"bd2", AnswerKey::Bd2},
-    {"bd3", AnswerKey::Bd3},         {"bd4", AnswerKey::Bd4},   {"pid", AnswerKey::Pid},
-    {"prt", AnswerKey::Prt},         {"ethstatus", AnswerKey::EthStatus},
-    {"eth", AnswerKey::Eth},         {"hdr", AnswerKey::Hdr},   {"flg", AnswerKey::Flg},
-    {"rof", AnswerKey::Rof},         {"pof", AnswerKey::Pof},   {"yof", AnswerKey::Yof},
-    {"nor", AnswerKey::Nor},         {"mxb", AnswerKey::Mxb},   {"myb", AnswerKey::Myb},
-    {"mzb", AnswerKey::Mzb},         {"srp", AnswerKey::Srp},   {"dsp", AnswerKey::Dsp},
-    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},
-};
 
 // Index of "$getsip#" in GetCommands(), where a retried address read resumes.
 constexpr int kGetSipIndex = 23;
@@ -67,6 +47,42 @@ QString latin1(const QByteArray &bytes)
 
 } // namespace
 
+namespace answers {
+
+const KeyRow *keyRowOf(const QByteArray &tag)
+{
+    const KeyRow *row = std::find_if(std::begin(kAnswerKeys), std::end(kAnswerKeys),
+                                     [&tag](const KeyRow &r) { return tag.contains(r.key); });
+    return row == std::end(kAnswerKeys) ? nullptr : row;
+}
+
+bool isAnswerTag(const QByteArray &tag)
+{
+    if (!tag.startsWith('$') || !tag.endsWith('#') || tag.size() < 3)
+        return false;
+    QByteArrayView name = QByteArrayView(tag).sliced(1, tag.size() - 2);
+    if (name.startsWith("get") || name.startsWith("set"))
+        name = name.sliced(3);
+    return std::any_of(std::begin(kAnswerKeys), std::end(kAnswerKeys),
+                       [name](const KeyRow &r) { return name == QByteArrayView(r.key); });
+}
+
+QList<QByteArray> commandTags(const QByteArray &command)
+{
+    const QByteArray text = command.trimmed();
+    const int hash = text.indexOf('#');
+    if (!text.startsWith('$') || hash < 2)
+        return {};
+    const QByteArray tag = text.left(hash + 1);
+    QList<QByteArray> tags{tag};
+    const QByteArray name = tag.mid(1, tag.size() - 2);
+    if (name.size() > 3 && (name.startsWith("get") || name.startsWith("set")))
+        tags.append('$' + name.mid(3) + '#');
+    return tags;
+}
+
+} // namespace answers
+
 void Worker::handOverIdentity()
 {
     // One key for the whole record: the newest identity is all the window needs.
@@ -95,9 +111,8 @@ void Worker::cmdProcessor()
 
 bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 {
-    const KeyRow *row = std::find_if(std::begin(kAnswerKeys), std::end(kAnswerKeys),
-                                     [&tag](const KeyRow &r) { return tag.contains(r.key); });
-    if (row == std::end(kAnswerKeys))
+    const KeyRow *row = answers::keyRowOf(tag);
+    if (!row)
         return true; // unrecognised answer
     // What the window gets of this answer is coalesced by key (and port) in a flood.
     const int key = static_cast<int>(row->id) * 8;
@@ -181,7 +196,9 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             const quint16 p = toUInt16(parts.at(4));
             port = p > 3 ? 0 : static_cast<uint8_t>(p);
         }
-        getProtocolFormat(bytes, QString(), port);
+        // The answer carries no header: a Custom layout keeps the one it has,
+        // or its lines would read as answers where the header holds "#".
+        getProtocolFormat(bytes, m_protocol[port].header, port);
         OutputProtocolType &record = m_protocol[port];
         std::fill(std::begin(record.dataFlg), std::end(record.dataFlg), 0);
         handOverAnswer(key + port, [this, record, port] { Q_EMIT signalProcessProtocolParameters(record, port); });

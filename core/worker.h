@@ -325,6 +325,9 @@ private:
 
     // Answer parser state
     QList<QByteArray> m_answerQueue;
+    // The tags of the command the user sent last from the Command Line tab:
+    // its answer is taken as one even where the Custom header begins it.
+    QList<QByteArray> m_commandTags;
     uint8_t m_activePort = 0;
     uint16_t m_ethTransport = 0;
     uint16_t m_ethPayloadProtocol = 0;

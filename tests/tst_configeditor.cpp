@@ -1113,6 +1113,30 @@ private Q_SLOTS:
         QCOMPARE(sensor.protocolWord(0).toHex(), QByteArray("c2300000"));
     }
 
+    // A header that is itself an answer tag would have every line of the
+    // layout read as that answer: Apply refuses it and sends nothing.
+    void headerThatIsAnAnswerTagIsRefused()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(connectAndRead(w.get(), sensor));
+        sensor.clearReceived();
+
+        w->on_pushButtonSelectAllPrtParameters_clicked();
+        child<QLineEdit>(w.get(), "lineEditCustomHeader")->setText(QStringLiteral("$frq#"));
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        child<QPushButton>(w.get(), "pushButtonApplyProtocol")->click();
+        QTRY_COMPARE(title, QStringLiteral("Warning"));
+        QVERIFY2(text.contains(QLatin1String("$frq#")), qPrintable(text));
+        QVERIFY(child<QPushButton>(w.get(), "pushButtonApplyChangesIMU")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(sensor.receivedLines(), QByteArrayList{});
+    }
+
     // Answers for the active port show its fields; other ports only move their selector.
     void activePortFields()
     {
