@@ -5,9 +5,11 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using answers::AnswerKey;
 using answers::KeyRow;
@@ -323,7 +325,28 @@ uint32_t Worker::getProtocolFormat(QByteArray prtformat, QString header, uint8_t
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<uint8_t>(prtformat.at(i));
+    // On a serial link a set command follows: until it has gone the device
+    // streams the old protocol, which must not be read under this layout.
+    if ((m_linkMode & 2u) && id < m_layoutToSend.size()) {
+        LayoutToSend &layout = m_layoutToSend[id];
+        layout.pending = true;
+        std::copy(std::begin(bytes), std::end(bytes), layout.Format);
+        layout.header = header;
+        return qFromBigEndian<uint32_t>(bytes);
+    }
     return getProtocolFormat(bytes, header, id);
+}
+
+void Worker::takeLayoutToSend(int port)
+{
+    LayoutToSend &layout = m_layoutToSend[static_cast<size_t>(port)];
+    if (!std::exchange(layout.pending, false))
+        return;
+    const uint32_t value = getProtocolFormat(layout.Format, layout.header, static_cast<uint8_t>(port));
+    // The device streams with the header typed: nothing to learn from lines
+    // of the old protocol that are still on their way.
+    if (value > LastPredefinedProtocol && !layout.header.isEmpty() && port == m_activePort)
+        m_headerChanged = false;
 }
 
 uint32_t Worker::getProtocolFormat(uint8_t *prtformat, QString header, uint8_t id)
