@@ -111,6 +111,7 @@ private Q_SLOTS:
     void customHeaderWithAnswerSigns_data();
     void customHeaderWithAnswerSigns();
     void customLayoutWithHashHeaderIsDecoded();
+    void answerToTypedCommandUnderCustomHeader();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
     void answerFloodBoundedPerTick();
@@ -858,6 +859,26 @@ void TestReceivePath::customLayoutWithHashHeaderIsDecoded()
         shownAsOutput = shownAsOutput || (args.at(1).toInt() == 2 && text.startsWith("$ABCD#"));
     }
     QVERIFY(shownAsOutput);
+}
+
+// The answer to a command typed on the Command Line tab is an answer even
+// where the Custom header begins it; once it is in, lines with that tag are
+// the layout's again.
+void TestReceivePath::answerToTypedCommandUnderCustomHeader()
+{
+    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), QStringLiteral("$"), 0);
+    m_worker->setReadFlagForTest(false);
+    m_worker->sendSerialCmd(QStringLiteral("$gettemp#"));
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+
+    m_worker->receiveSerialBytes("$temp#31\r\n$temp#+1.00,-2.00\r\n");
+    m_worker->flushConsoleText();
+
+    QStringList shown;
+    for (const auto &args : std::as_const(console))
+        shown << QString::number(args.at(1).toInt()) + QLatin1Char(':') + QString::fromLatin1(args.at(0).toByteArray());
+    QCOMPARE(shown, (QStringList{"1:$temp#31\r\n", "2:$temp#+1.00,-2.00\r\n"}));
+    QCOMPARE(m_worker->currentSample()[OutputDataType::Roll], QStringLiteral("+1.00"));
 }
 
 // A tick's hex lines or output lines reach the window in one signal, in the
