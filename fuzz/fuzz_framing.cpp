@@ -4,7 +4,10 @@
 // device then falls silent.
 //
 // Input: byte 0 picks the protocol value, byte 1 the read sizes, byte 2 the
-// mode (frames cut, binary bytes let go); the rest is the data.
+// mode (frames cut, binary bytes let go, a Custom header taken from the
+// front of the data and its length, the header also typed as a command);
+// the rest is the data.
+#include "answerparser.h"
 #include "framing.h"
 #include "linebytes.h"
 
@@ -67,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mode.dropBinary = data[2] & 0x2;
     const uint8_t reads = data[1];
     const QByteArray payload(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
+    if (data[2] & 0x4) {
+        mode.outputHeader = payload.left((data[2] >> 4) % 9);
+        if (data[2] & 0x8)
+            mode.commandTags = answers::commandTags(mode.outputHeader);
+        // The editor refuses exactly the headers whose lines read as answers.
+        const QByteArray &h = mode.outputHeader;
+        require(framing::headerReadsAsAnswer(h)
+                == (framing::classifyLine(h + "+0\r\n", h) == framing::LineKind::Answer));
+    }
 
     // All at once.
     QByteArray whole = payload;
@@ -108,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // An answer is handed on as the device sent it: a run of the input.
         if (framing::classifyLine(p.bytes) == framing::LineKind::Answer)
             require(payload.contains(p.bytes));
+        // Under the header, only a tag the parser reads or the typed
+        // command's makes an answer.
+        const QByteArray &h = mode.outputHeader;
+        if (!h.isEmpty() && p.bytes.startsWith(h)
+            && framing::classifyLine(p.bytes, h, mode.commandTags) == framing::LineKind::Answer) {
+            const QByteArray tag = p.bytes.left(p.bytes.indexOf('#') + 1);
+            require(answers::isAnswerTag(tag) || mode.commandTags.contains(tag));
+        }
     }
     return 0;
 }
