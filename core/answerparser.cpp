@@ -84,7 +84,14 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 
     switch (row->id) {
     case AnswerKey::EchoCmd:
+        break;
+
     case AnswerKey::Hdr:
+        // The device names the header its Custom layout now streams with (a
+        // "$sethdr#" of the editor's or typed on the Command Line tab): lines
+        // that begin with it are output, whatever it holds.
+        if (m_activePort < 4 && m_protocol[m_activePort].value > 22)
+            m_protocol[m_activePort].header = latin1(value);
         break;
 
     case AnswerKey::Srn: {

@@ -833,7 +833,8 @@ void TestReceivePath::customHeaderWithAnswerSigns()
 
 // A Custom layout whose header holds "#" is applied over the link: the
 // device's answer to "$setprt#" says nothing of the header, and the layout's
-// lines are still decoded, not taken for answers.
+// lines are still decoded, not taken for answers; also once the header has
+// been changed by a command typed on the Command Line tab.
 void TestReceivePath::customLayoutWithHashHeaderIsDecoded()
 {
     openAfterReadPass();
@@ -859,6 +860,18 @@ void TestReceivePath::customLayoutWithHashHeaderIsDecoded()
         shownAsOutput = shownAsOutput || (args.at(1).toInt() == 2 && text.startsWith("$ABCD#"));
     }
     QVERIFY(shownAsOutput);
+
+    // A new header set from the Command Line tab: the device's answer names it.
+    console.clear();
+    m_worker->sendSerialCmd(QStringLiteral("$sethdr#$WXYZ#"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->protocolRecord(0).header == QLatin1String("$WXYZ#"), 5000);
+    samples.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 5000);
+    m_worker->flushConsoleText();
+    for (const auto &args : std::as_const(console)) {
+        const QByteArray text = args.at(0).toByteArray();
+        QVERIFY2(args.at(1).toInt() != 1 || !text.contains("$WXYZ#+"), text.constData());
+    }
 }
 
 // The answer to a command typed on the Command Line tab is an answer even
