@@ -555,8 +555,10 @@ bool isBinaryByte(char c)
 QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader,
                        const QList<QByteArray> &commandTags)
 {
-    // The layout's own header may hold "$" and "#": no answer is in such a line.
-    if (isCustomLine(line, outputHeader, commandTags))
+    // The layout's own header may hold "$" and "#": no answer is in such a
+    // line. Where binary bytes are let go, it loses them like any other.
+    if (isCustomLine(line, outputHeader, commandTags)
+        && !(dropBinary && lastBinaryByte(line, 0, int(line.size())) >= 0))
         return line;
     QByteArray text = line;
     if (dropBinary) {

@@ -11,6 +11,7 @@
 #include "framing.h"
 #include "linebytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -70,8 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mode.dropBinary = data[2] & 0x2;
     const uint8_t reads = data[1];
     const QByteArray payload(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
-    if (data[2] & 0x4) {
-        mode.outputHeader = payload.left((data[2] >> 4) % 9);
+    // The worker has a Custom header only for a Custom layout, whose lines
+    // are text: no frames are cut then. A header is text too (the editor
+    // takes no blank, the decoder learns it from a trimmed line).
+    const QByteArray header = payload.left((data[2] >> 4) % 9);
+    const bool textHeader = std::none_of(header.begin(), header.end(), [](char c) {
+        return framing::isBinaryByte(c) || c == '\r' || c == '\n' || c == ' ' || c == '\t';
+    });
+    if ((data[2] & 0x4) && textHeader && !(mode.frames && framing::isFramedProtocol(mode.value))) {
+        mode.outputHeader = header;
         if (data[2] & 0x8)
             mode.commandTags = answers::commandTags(mode.outputHeader);
         // The editor refuses exactly the headers whose lines read as answers.

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void classifyLine();
     void customHeaderTags_data();
     void customHeaderTags();
+    void customLineLosesBinaryBytesAlike();
     void cutLines_data();
     void cutLines();
     void lineSplitOverReads();
@@ -234,6 +235,26 @@ void TestReceivePath::customHeaderTags()
     QFETCH(bool, refused);
     QCOMPARE(framing::classifyLine(line, header, answers::commandTags(sent)), kind);
     QCOMPARE(framing::headerReadsAsAnswer(header), refused);
+}
+
+// Where binary bytes are let go (a read pass armed), a line that begins
+// with the Custom header loses them like any other line, so the bytes cut
+// the same however the reads split them.
+void TestReceivePath::customLineLosesBinaryBytesAlike()
+{
+    framing::ReceiveMode mode;
+    mode.value = 0xC0000000;
+    mode.dropBinary = true;
+    mode.outputHeader = "$ABCD#";
+    const QByteArray bytes("$ABCD#+1.00\x01\x02,+2.00\r\n");
+    for (int split = 0; split < bytes.size(); ++split) {
+        QByteArray buffer = bytes.left(split);
+        QList<Piece> pieces = framing::cutReceived(buffer, mode);
+        buffer += bytes.mid(split);
+        pieces += framing::cutReceived(buffer, mode);
+        QCOMPARE(describe(pieces), QStringList{line(",+2.00\r\n")});
+        QVERIFY(buffer.isEmpty());
+    }
 }
 
 void TestReceivePath::cutLines_data()
