@@ -1,38 +1,19 @@
 // Serial answer parser, the protocol record setters and the firmware version.
+#include "answerparser.h"
 #include "worker.h"
 
 #include <QHash>
 #include <QStringList>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+
+using answers::AnswerKey;
+using answers::KeyRow;
 
 namespace {
-
-// Answer keys, tested in this order; the first key the tag contains decides.
-// "ethstatus" must come before "eth", "srn" before "pelmo".
-enum class AnswerKey {
-    EchoCmd, Srn, Pelmo, Prn, Fwv, Appv, Frq, Bd1, Bd2, Bd3, Bd4, Pid, Prt, EthStatus, Eth, Hdr, Flg,
-    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip
-};
-
-struct KeyRow
-{
-    const char *key;
-    AnswerKey id;
-};
-
-constexpr KeyRow kAnswerKeys[] = {
-    {"echocmd", AnswerKey::EchoCmd}, {"srn", AnswerKey::Srn},   {"pelmo", AnswerKey::Pelmo},
-    {"prn", AnswerKey::Prn},         {"fwv", AnswerKey::Fwv},   {"appv", AnswerKey::Appv},
-    {"frq", AnswerKey::Frq},         {"bd1", AnswerKey::Bd1},   {"bd2", AnswerKey::Bd2},
-    {"bd3", AnswerKey::Bd3},         {"bd4", AnswerKey::Bd4},   {"pid", AnswerKey::Pid},
-    {"prt", AnswerKey::Prt},         {"ethstatus", AnswerKey::EthStatus},
-    {"eth", AnswerKey::Eth},         {"hdr", AnswerKey::Hdr},   {"flg", AnswerKey::Flg},
-    {"rof", AnswerKey::Rof},         {"pof", AnswerKey::Pof},   {"yof", AnswerKey::Yof},
-    {"nor", AnswerKey::Nor},         {"mxb", AnswerKey::Mxb},   {"myb", AnswerKey::Myb},
-    {"mzb", AnswerKey::Mzb},         {"srp", AnswerKey::Srp},   {"dsp", AnswerKey::Dsp},
-    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},
-};
 
 // Index of "$getsip#" in GetCommands(), where a retried address read resumes.
 constexpr int kGetSipIndex = 23;
@@ -95,16 +76,22 @@ void Worker::cmdProcessor()
 
 bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 {
-    const KeyRow *row = std::find_if(std::begin(kAnswerKeys), std::end(kAnswerKeys),
-                                     [&tag](const KeyRow &r) { return tag.contains(r.key); });
-    if (row == std::end(kAnswerKeys))
+    const KeyRow *row = answers::keyRowOf(tag);
+    if (!row)
         return true; // unrecognised answer
     // What the window gets of this answer is coalesced by key (and port) in a flood.
     const int key = static_cast<int>(row->id) * 8;
 
     switch (row->id) {
     case AnswerKey::EchoCmd:
+        break;
+
     case AnswerKey::Hdr:
+        // The device names the header its Custom layout now streams with (a
+        // "$sethdr#" of the editor's or typed on the Command Line tab): lines
+        // that begin with it are output, whatever it holds.
+        if (m_activePort < 4 && m_protocol[m_activePort].value > 22)
+            m_protocol[m_activePort].header = latin1(value);
         break;
 
     case AnswerKey::Srn: {
@@ -181,7 +168,9 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             const quint16 p = toUInt16(parts.at(4));
             port = p > 3 ? 0 : static_cast<uint8_t>(p);
         }
-        getProtocolFormat(bytes, QString(), port);
+        // The answer carries no header: a Custom layout keeps the one it has,
+        // or its lines would read as answers where the header holds "#".
+        getProtocolFormat(bytes, m_protocol[port].header, port);
         OutputProtocolType &record = m_protocol[port];
         std::fill(std::begin(record.dataFlg), std::end(record.dataFlg), 0);
         handOverAnswer(key + port, [this, record, port] { Q_EMIT signalProcessProtocolParameters(record, port); });
@@ -306,7 +295,28 @@ uint32_t Worker::getProtocolFormat(QByteArray prtformat, QString header, uint8_t
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<uint8_t>(prtformat.at(i));
+    // On a serial link a set command follows: until it has gone the device
+    // streams the old protocol, which must not be read under this layout.
+    if ((m_linkMode & 2u) && id < m_layoutToSend.size()) {
+        LayoutToSend &layout = m_layoutToSend[id];
+        layout.pending = true;
+        std::copy(std::begin(bytes), std::end(bytes), layout.Format);
+        layout.header = header;
+        return qFromBigEndian<uint32_t>(bytes);
+    }
     return getProtocolFormat(bytes, header, id);
+}
+
+void Worker::takeLayoutToSend(int port)
+{
+    LayoutToSend &layout = m_layoutToSend[static_cast<size_t>(port)];
+    if (!std::exchange(layout.pending, false))
+        return;
+    const uint32_t value = getProtocolFormat(layout.Format, layout.header, static_cast<uint8_t>(port));
+    // The device streams with the header typed: nothing to learn from lines
+    // of the old protocol that are still on their way.
+    if (value > LastPredefinedProtocol && !layout.header.isEmpty() && port == m_activePort)
+        m_headerChanged = false;
 }
 
 uint32_t Worker::getProtocolFormat(uint8_t *prtformat, QString header, uint8_t id)

@@ -62,6 +62,12 @@ int portOfPrtBit(uint32_t bit)
     }
 }
 
+uint32_t prtBitOfPort(int port)
+{
+    static constexpr uint32_t bits[4] = {0x2, 0x1000000, 0x2000000, 0x4000000};
+    return bits[port];
+}
+
 QString dottedBytes(uint32_t word)
 {
     return QStringLiteral("%1.%2.%3.%4")
@@ -140,6 +146,14 @@ void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
         for (int i = 0; i < 3; ++i)
             m_magBiasText[i] = field(i + 1, m_magBiasText[i]);
         break;
+    case 2:
+        // A port whose protocol is not set again keeps streaming what the
+        // window handed over for it: read it so at once.
+        for (int port = 0; port < 4; ++port) {
+            if (!(m_pendingSetMask & prtBitOfPort(port)))
+                takeLayoutToSend(port);
+        }
+        break;
     default:
         break; // protocol data travel with signalSetProtocolFormat
     }
@@ -162,11 +176,15 @@ void Worker::SendIMUsetCommands()
         break;
     case CmdHdr:
         // The active port comes from the device; never index past the records.
-        if (m_activePort < m_protocol.size())
+        if (m_activePort < m_layoutToSend.size() && m_layoutToSend[m_activePort].pending)
+            value = m_layoutToSend[m_activePort].header;
+        else if (m_activePort < m_protocol.size())
             value = m_protocol[m_activePort].header;
         break;
     case CmdPrt: {
         const int port = portOfPrtBit(row->bit);
+        // The device is given the layout now: its stream is read with it from here.
+        takeLayoutToSend(port);
         OutputProtocolType &record = m_protocol[static_cast<size_t>(port)];
         value = QStringLiteral("%1.%2.%3.%4:%5")
                     .arg(record.Format[0])

@@ -1,5 +1,6 @@
 #include "framing.h"
 
+#include "answerparser.h"
 #include "common.h"
 
 #include <QByteArrayView>
@@ -168,7 +169,7 @@ int firstAnswerHead(const QByteArray &buffer, int from, int searchTo, int dataTo
 // Cuts the CR LF lines of buffer[from, to) into out; returns the index just
 // after the last line cut (from when there was none).
 int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QList<Piece> &out,
-                const QByteArray &outputHeader = QByteArray())
+                const QByteArray &outputHeader = QByteArray(), const QList<QByteArray> &commandTags = {})
 {
     // Search only the stretch itself: the framing calls this for many short
     // stretches of one buffer.
@@ -179,7 +180,7 @@ int appendLines(const QByteArray &buffer, int from, int to, bool dropBinary, QLi
         if (cr < 0)
             break;
         const int end = static_cast<int>(cr) + 2;
-        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary, outputHeader)});
+        out.append(Piece{Piece::Line, recoverLine(buffer.mid(pos, end - pos), dropBinary, outputHeader, commandTags)});
         pos = end;
     }
     return pos;
@@ -480,38 +481,30 @@ int answerTagEnd(const QByteArray &line)
 
 } // namespace
 
-bool answersCommand(const QByteArray &tag)
-{
-    // The names the program's get and set commands carry between "$get" or
-    // "$set" and "#", and the device's echo of a command.
-    static const QList<QByteArray> names = [] {
-        QList<QByteArray> list{QByteArrayLiteral("echocmd")};
-        QList<QByteArray> commands = GetCommands();
-        commands += SetCmdMap().keys();
-        for (const QByteArray &command : commands) {
-            const QByteArray name = command.mid(4, command.indexOf('#') - 4);
-            if (!list.contains(name))
-                list.append(name);
-        }
-        return list;
-    }();
-    return std::any_of(names.begin(), names.end(), [&tag](const QByteArray &name) { return tag.contains(name); });
-}
-
-bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader)
+bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader, const QList<QByteArray> &commandTags)
 {
     if (outputHeader.isEmpty() || !line.startsWith(outputHeader))
         return false;
-    // The header may begin every answer ("$", "$f"): the device's answers
-    // still win, as the answer parser needs them.
+    // The header may begin every answer ("$", "$f"): the answers the parser
+    // reads, and the one the user asked for, still win. Any other tag is the
+    // layout's own, as in "$ABCD#".
     const int hash = answerTagEnd(line);
-    return hash < 0 || !answersCommand(line.left(hash + 1));
+    if (hash < 0)
+        return true;
+    const QByteArray tag = line.left(hash + 1);
+    return !answers::isAnswerTag(tag) && !commandTags.contains(tag);
 }
 
-LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader)
+bool headerReadsAsAnswer(const QByteArray &header)
+{
+    const int hash = answerTagEnd(header);
+    return hash >= 0 && answers::isAnswerTag(header.left(hash + 1));
+}
+
+LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader, const QList<QByteArray> &commandTags)
 {
     if (answerTagEnd(line) >= 0)
-        return isCustomLine(line, outputHeader) ? LineKind::Output : LineKind::Answer;
+        return isCustomLine(line, outputHeader, commandTags) ? LineKind::Output : LineKind::Answer;
     if (line.contains("error"))
         return LineKind::DeviceError;
     if (line.size() > 2)
@@ -559,10 +552,13 @@ bool isBinaryByte(char c)
     return (u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u >= 0x7F;
 }
 
-QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader)
+QByteArray recoverLine(const QByteArray &line, bool dropBinary, const QByteArray &outputHeader,
+                       const QList<QByteArray> &commandTags)
 {
-    // The layout's own header may hold "$" and "#": no answer is in such a line.
-    if (isCustomLine(line, outputHeader))
+    // The layout's own header may hold "$" and "#": no answer is in such a
+    // line. Where binary bytes are let go, it loses them like any other.
+    if (isCustomLine(line, outputHeader, commandTags)
+        && !(dropBinary && lastBinaryByte(line, 0, int(line.size())) >= 0))
         return line;
     QByteArray text = line;
     if (dropBinary) {
@@ -613,7 +609,8 @@ QList<Piece> cutReceived(QByteArray &buffer, const ReceiveMode &mode)
     if (cut.held >= 0) {
         textEnd = cut.held;
     } else {
-        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces, mode.outputHeader);
+        keepFrom = appendLines(buffer, cut.consumed, size, mode.dropBinary, pieces, mode.outputHeader,
+                              mode.commandTags);
     }
     if (mode.dropBinary) {
         // Bytes before the last binary byte can serve no line: let them go,

@@ -36,19 +36,23 @@ enum class LineKind {
     Ignored,     // a bare CR LF or shorter
 };
 
-// Whether an answer tag ("$" up to its first "#") names a command the
-// program sends, such as "$frq#" or "$getfrq#" for "$getfrq#".
-bool answersCommand(const QByteArray &tag);
-
 // Whether a line is one of the active Custom layout's output lines: it
-// begins with outputHeader (which may hold "$" and "#"), and does not read
-// as an answer whose tag answersCommand.
-bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader);
+// begins with outputHeader (which may hold "$" and "#"), unless it reads as
+// an answer whose tag the answer parser reads (answers::isAnswerTag) or is
+// one of commandTags, the tags of a command the user has just sent.
+bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader,
+                  const QList<QByteArray> &commandTags = {});
+
+// Whether the lines of a Custom layout with this header would still read as
+// the device's answers: the header begins with a whole answer tag that the
+// answer parser reads, such as "$frq#".
+bool headerReadsAsAnswer(const QByteArray &header);
 
 // Sorts one cut line (CR LF included); the first rule that holds decides. A
-// Custom line (isCustomLine with outputHeader, the header of the active
-// Custom layout) is never an answer.
-LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader = QByteArray());
+// Custom line (isCustomLine with outputHeader and commandTags, the header of
+// the active Custom layout) is never an answer.
+LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader = QByteArray(),
+                      const QList<QByteArray> &commandTags = {});
 
 // True for the values whose frames the binary framing knows how to find.
 bool isFramedProtocol(uint32_t value);
@@ -78,9 +82,10 @@ bool isBinaryByte(char c);
 // front of an answer may end in text of their own); binary bytes in front of
 // its "$" are dropped, while its value keeps bytes 80 to FF (hex) such as
 // UTF-8 text. A line without an answer loses the bytes up to its last
-// binary byte. A Custom line (isCustomLine with outputHeader) stays as it
-// is: it is an output line.
-QByteArray recoverLine(const QByteArray &line, bool dropBinary = false, const QByteArray &outputHeader = QByteArray());
+// binary byte. A Custom line (isCustomLine with outputHeader and
+// commandTags) stays as it is: it is an output line.
+QByteArray recoverLine(const QByteArray &line, bool dropBinary = false, const QByteArray &outputHeader = QByteArray(),
+                       const QList<QByteArray> &commandTags = {});
 
 // Cuts every complete CR LF line (CR LF included, recoverLine applied) from the
 // front of buffer. With limit >= 0 only lines whose CR LF lies wholly before
@@ -106,6 +111,7 @@ struct ReceiveMode
     bool dropBinary = false; // only text lines can be used: binary bytes are let go
     bool quiet = false;      // the device has gone quiet: a frame still incomplete is text
     QByteArray outputHeader; // the active Custom header: see isCustomLine
+    QList<QByteArray> commandTags; // of the command the user has just sent: see isCustomLine
 };
 
 // Cuts all that can be decided from the front of buffer: frames of

@@ -1,4 +1,5 @@
 // The serial link: open, close, the one write path, port errors and auto-detection.
+#include "answerparser.h"
 #include "worker.h"
 
 #include "portaccess.h"
@@ -17,7 +18,9 @@ bool Worker::writeSerialData(const QByteArray &data, bool logged)
 
 void Worker::sendSerialCmd(QString text)
 {
-    writeSerialData((text + QStringLiteral("\r\n")).toUtf8());
+    const QByteArray command = text.toUtf8();
+    m_commandTags = answers::commandTags(command);
+    writeSerialData(command + "\r\n");
 }
 
 void Worker::forgetLastDevice()

@@ -85,8 +85,11 @@ QByteArray Worker::customHeader(uint8_t port) const
 
 void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
 {
-    switch (framing::classifyLine(line, customHeader(port))) {
+    switch (framing::classifyLine(line, customHeader(port), m_commandTags)) {
     case framing::LineKind::Answer:
+        // The user's command is answered: lines with its tag are the layout's again.
+        if (!m_commandTags.isEmpty() && m_commandTags.contains(line.left(line.indexOf('#') + 1)))
+            m_commandTags.clear();
         if (!m_halt)
             showConsoleLine(line, 1);
         noteSignOfLife();
@@ -151,6 +154,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
                       || !framing::isTextProtocol(record->value);
     mode.quiet = quiet;
     mode.outputHeader = customHeader(port);
+    mode.commandTags = m_commandTags;
 
     const QList<framing::Piece> pieces = framing::cutReceived(m_rxBuffer, mode);
     for (const framing::Piece &piece : pieces) {

@@ -264,6 +264,19 @@ private:
     bool m_binaryUnformatted = false;
     void formatPendingBinary();
     std::array<OutputProtocolType, 5> m_protocol{};
+    // A layout of a device port that the window has handed over on a serial
+    // link, held apart from the record that frames and decodes the stream:
+    // the device still streams its old protocol until "$setprt#" has gone,
+    // and the header learnt from that stream must not replace the typed one.
+    struct LayoutToSend
+    {
+        bool pending = false;
+        uint8_t Format[4] = {0, 0, 0, 0};
+        QString header;
+    };
+    std::array<LayoutToSend, 4> m_layoutToSend{};
+    // Makes the held layout of port the record the stream is read with.
+    void takeLayoutToSend(int port);
     bool m_serialConnected = false;
     bool m_displayAllowed = false;
     QFile m_dataLogFile;
@@ -327,6 +340,9 @@ private:
 
     // Answer parser state
     QList<QByteArray> m_answerQueue;
+    // The tags of the command the user sent last from the Command Line tab:
+    // its answer is taken as one even where the Custom header begins it.
+    QList<QByteArray> m_commandTags;
     uint8_t m_activePort = 0;
     uint16_t m_ethTransport = 0;
     uint16_t m_ethPayloadProtocol = 0;

@@ -4,10 +4,14 @@
 // device then falls silent.
 //
 // Input: byte 0 picks the protocol value, byte 1 the read sizes, byte 2 the
-// mode (frames cut, binary bytes let go); the rest is the data.
+// mode (frames cut, binary bytes let go, a Custom header taken from the
+// front of the data and its length, the header also typed as a command);
+// the rest is the data.
+#include "answerparser.h"
 #include "framing.h"
 #include "linebytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -67,6 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mode.dropBinary = data[2] & 0x2;
     const uint8_t reads = data[1];
     const QByteArray payload(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
+    // The worker has a Custom header only for a Custom layout, whose lines
+    // are text: no frames are cut then. A header is text too (the editor
+    // takes no blank, the decoder learns it from a trimmed line).
+    const QByteArray header = payload.left((data[2] >> 4) % 9);
+    const bool textHeader = std::none_of(header.begin(), header.end(), [](char c) {
+        return framing::isBinaryByte(c) || c == '\r' || c == '\n' || c == ' ' || c == '\t';
+    });
+    if ((data[2] & 0x4) && textHeader && !(mode.frames && framing::isFramedProtocol(mode.value))) {
+        mode.outputHeader = header;
+        if (data[2] & 0x8)
+            mode.commandTags = answers::commandTags(mode.outputHeader);
+        // The editor refuses exactly the headers whose lines read as answers.
+        const QByteArray &h = mode.outputHeader;
+        require(framing::headerReadsAsAnswer(h)
+                == (framing::classifyLine(h + "+0\r\n", h) == framing::LineKind::Answer));
+    }
 
     // All at once.
     QByteArray whole = payload;
@@ -108,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // An answer is handed on as the device sent it: a run of the input.
         if (framing::classifyLine(p.bytes) == framing::LineKind::Answer)
             require(payload.contains(p.bytes));
+        // Under the header, only a tag the parser reads or the typed
+        // command's makes an answer.
+        const QByteArray &h = mode.outputHeader;
+        if (!h.isEmpty() && p.bytes.startsWith(h)
+            && framing::classifyLine(p.bytes, h, mode.commandTags) == framing::LineKind::Answer) {
+            const QByteArray tag = p.bytes.left(p.bytes.indexOf('#') + 1);
+            require(answers::isAnswerTag(tag) || mode.commandTags.contains(tag));
+        }
     }
     return 0;
 }

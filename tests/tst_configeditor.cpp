@@ -1363,6 +1363,91 @@ private Q_SLOTS:
         QCOMPARE(sensor.protocolWord(0).toHex(), QByteArray("c2300000"));
     }
 
+    // Applying a Custom layout while the device streams TSS1: the device gets
+    // the header as typed, however many TSS1 lines come in before the set
+    // commands go out, and the layout's lines are then decoded as samples,
+    // also under a header that holds "$" and "#". A read pass between the
+    // tries makes the worker learn the header from the stream again.
+    void customLayoutAppliedWhileStreaming_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::newRow("plain header") << QStringLiteral("PVX");
+        QTest::newRow("header with answer signs") << QStringLiteral("$ABCD#");
+    }
+
+    void customLayoutAppliedWhileStreaming()
+    {
+        QFETCH(QString, header);
+        const QByteArray tss1 = QByteArray::fromHex("00000003");
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        sensor.setProtocolWord(0, tss1);
+        g_ports = {portItemOf(sensor)};
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(connectAndRead(w.get(), sensor));
+        QList<uint32_t> decodedAs;
+        QString roll;
+        connect(w->worker(), &Worker::signalDispalyOutputData, w.get(),
+                [&](OutputDataType sample, OutputProtocolType record) {
+                    decodedAs << record.value;
+                    roll = sample[OutputDataType::Roll];
+                });
+        // Fast enough that TSS1 lines arrive between Apply and the set commands.
+        sensor.startStream(StandinSensor::Protocol::TSS1, 200);
+
+        auto *applyIMU = child<QPushButton>(w.get(), "pushButtonApplyChangesIMU");
+        auto *port0 = child<QComboBox>(w.get(), "comboBoxPrt0Prtc");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(decodedAs.contains(3u), 5000);
+            sensor.clearReceived();
+            w->on_pushButtonSelectAllPrtParameters_clicked();
+            child<QLineEdit>(w.get(), "lineEditCustomHeader")->setText(header);
+            child<QPushButton>(w.get(), "pushButtonApplyProtocol")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(applyIMU->isEnabled() && sensor.receivedLines().size() >= 2, 10000);
+            QCOMPARE(sensor.receivedLines(), (QByteArrayList{"$sethdr#" + header.toLatin1(), "$setprt#255.248.0.0:0"}));
+
+            decodedAs.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(decodedAs.count(0xFFF80000u) >= 3, 5000);
+            QVERIFY2(roll.startsWith(QLatin1Char('+')) || roll.startsWith(QLatin1Char('-')), qPrintable(roll));
+            QCOMPARE(child<QLineEdit>(w.get(), "lineEditCustomHeader")->text(), header);
+
+            // Back to TSS1, and a read pass, for the next try.
+            port0->setCurrentText(QStringLiteral("TSS1"));
+            applyIMU->click();
+            QTRY_COMPARE_WITH_TIMEOUT(sensor.protocolWord(0), tss1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(applyIMU->isEnabled(), 10000);
+            sensor.clearReceived();
+            decodedAs.clear();
+            child<QAction>(w.get(), "actionReadSettings")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(sensor.receivedLines().contains("$getappv#") && applyIMU->isEnabled(), 20000);
+        }
+    }
+
+    // A header that is itself an answer tag would have every line of the
+    // layout read as that answer: Apply refuses it and sends nothing.
+    void headerThatIsAnAnswerTagIsRefused()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(connectAndRead(w.get(), sensor));
+        sensor.clearReceived();
+
+        w->on_pushButtonSelectAllPrtParameters_clicked();
+        child<QLineEdit>(w.get(), "lineEditCustomHeader")->setText(QStringLiteral("$frq#"));
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        child<QPushButton>(w.get(), "pushButtonApplyProtocol")->click();
+        QTRY_COMPARE(title, QStringLiteral("Warning"));
+        QVERIFY2(text.contains(QLatin1String("$frq#")), qPrintable(text));
+        QVERIFY(child<QPushButton>(w.get(), "pushButtonApplyChangesIMU")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(sensor.receivedLines(), QByteArrayList{});
+    }
+
     // Answers for the active port show its fields; other ports only move their selector.
     void activePortFields()
     {

@@ -1,5 +1,6 @@
 // The serial receive path: line and frame cutting as plain functions, and the
 // worker's handling of what they cut over a real pseudo-terminal.
+#include "answerparser.h"
 #include "framing.h"
 #include "frames.h"
 #include "standinsensor.h"
@@ -82,6 +83,9 @@ private Q_SLOTS:
     // Plain functions
     void classifyLine_data();
     void classifyLine();
+    void customHeaderTags_data();
+    void customHeaderTags();
+    void customLineLosesBinaryBytesAlike();
     void cutLines_data();
     void cutLines();
     void lineSplitOverReads();
@@ -107,6 +111,8 @@ private Q_SLOTS:
     void bytesRightAfterOpenAreLoggedAndRead();
     void customHeaderWithAnswerSigns_data();
     void customHeaderWithAnswerSigns();
+    void customLayoutWithHashHeaderIsDecoded();
+    void answerToTypedCommandUnderCustomHeader();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
     void answerFloodBoundedPerTick();
@@ -172,7 +178,8 @@ void TestReceivePath::classifyLine_data()
     // answers a command the program sends.
     QTest::newRow("answer, header $") << QByteArray("$frq#5\r\n") << LineKind::Answer << QByteArray("$");
     QTest::newRow("echoed answer, header $") << QByteArray("$getfrq#5\r\n") << LineKind::Answer << QByteArray("$");
-    QTest::newRow("unread answer, header $") << QByteArray("$temp#31\r\n") << LineKind::Answer << QByteArray("$");
+    // A tag the answer parser does not read is the layout's own.
+    QTest::newRow("unread answer, header $") << QByteArray("$temp#31\r\n") << LineKind::Output << QByteArray("$");
     QTest::newRow("set answer, header $s") << QByteArray("$setmxb#ok\r\n") << LineKind::Answer << QByteArray("$s");
     QTest::newRow("answer, header $f") << QByteArray("$fwv#Jan 1 2026\r\n") << LineKind::Answer << QByteArray("$f");
     QTest::newRow("custom line, header $") << QByteArray("$+1.23,-4.56\r\n") << LineKind::Output << QByteArray("$");
@@ -188,6 +195,66 @@ void TestReceivePath::classifyLine()
     QFETCH(LineKind, kind);
     QFETCH(QByteArray, header);
     QCOMPARE(framing::classifyLine(line, header), kind);
+}
+
+// Under a Custom header, only the whole tags that the answer parser reads,
+// and those of the command the user has just sent, are answers; the editor
+// refuses a header that begins with such a tag.
+void TestReceivePath::customHeaderTags_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("sent"); // from the Command Line tab
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<LineKind>("kind");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("header with hash") << QByteArray("$ABCD#") << QByteArray() << QByteArray("$ABCD#+9.77,-0.12\r\n")
+                                      << LineKind::Output << false;
+    QTest::newRow("header holding a key") << QByteArray("$north#") << QByteArray()
+                                          << QByteArray("$north#+1.00,+2.00\r\n") << LineKind::Output << false;
+    QTest::newRow("header holding a key, its answer") << QByteArray("$") << QByteArray() << QByteArray("$nor#1.5\r\n")
+                                                      << LineKind::Answer << false;
+    QTest::newRow("tag of the command sent") << QByteArray("$") << QByteArray("$gettemp#")
+                                             << QByteArray("$temp#31\r\n") << LineKind::Answer << false;
+    QTest::newRow("header sent as a command") << QByteArray("$ABCD#") << QByteArray("$ABCD#1")
+                                              << QByteArray("$ABCD#ok\r\n") << LineKind::Answer << false;
+    QTest::newRow("answer tag as header") << QByteArray("$frq#") << QByteArray() << QByteArray("$frq#+1.00\r\n")
+                                          << LineKind::Answer << true;
+    QTest::newRow("header beginning with an answer tag") << QByteArray("$pid#x") << QByteArray()
+                                                         << QByteArray("$pid#x+1.00\r\n") << LineKind::Answer << true;
+    QTest::newRow("command form of an answer tag") << QByteArray("$getfrq#") << QByteArray()
+                                                   << QByteArray("$getfrq#+1.00\r\n") << LineKind::Answer << true;
+}
+
+void TestReceivePath::customHeaderTags()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, line);
+    QFETCH(LineKind, kind);
+    QFETCH(bool, refused);
+    QCOMPARE(framing::classifyLine(line, header, answers::commandTags(sent)), kind);
+    QCOMPARE(framing::headerReadsAsAnswer(header), refused);
+}
+
+// Where binary bytes are let go (a read pass armed), a line that begins
+// with the Custom header loses them like any other line, so the bytes cut
+// the same however the reads split them.
+void TestReceivePath::customLineLosesBinaryBytesAlike()
+{
+    framing::ReceiveMode mode;
+    mode.value = 0xC0000000;
+    mode.dropBinary = true;
+    mode.outputHeader = "$ABCD#";
+    const QByteArray bytes("$ABCD#+1.00\x01\x02,+2.00\r\n");
+    for (int split = 0; split < bytes.size(); ++split) {
+        QByteArray buffer = bytes.left(split);
+        QList<Piece> pieces = framing::cutReceived(buffer, mode);
+        buffer += bytes.mid(split);
+        pieces += framing::cutReceived(buffer, mode);
+        QCOMPARE(describe(pieces), QStringList{line(",+2.00\r\n")});
+        QVERIFY(buffer.isEmpty());
+    }
 }
 
 void TestReceivePath::cutLines_data()
@@ -783,6 +850,69 @@ void TestReceivePath::customHeaderWithAnswerSigns()
     const OutputDataType &sample = m_worker->currentSample();
     QCOMPARE(sample[OutputDataType::Roll], passArmed ? QString() : QStringLiteral("+2.50"));
     QCOMPARE(sample[OutputDataType::Pitch], passArmed ? QString() : QStringLiteral("-0.25"));
+}
+
+// A Custom layout whose header holds "#" is applied over the link: the
+// device's answer to "$setprt#" says nothing of the header, and the layout's
+// lines are still decoded, not taken for answers; also once the header has
+// been changed by a command typed on the Command Line tab.
+void TestReceivePath::customLayoutWithHashHeaderIsDecoded()
+{
+    openAfterReadPass();
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+    QSignalSpy samples(m_worker, &Worker::signalDispalyOutputData);
+    m_worker->getProtocolFormat(QByteArray::fromHex("fff80000"), QStringLiteral("$ABCD#"), 0);
+    m_worker->getIMUsettingsFlag(0x1000 | 0x2, 2, QStringLiteral("$ABCD#;255;248;0;0;0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().contains("$setprt#255.248.0.0:0"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->protocolRecord(0).value, 0xFFF80000u, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->pendingSetMask() == 0, 5000);
+
+    m_sensor->startStream(StandinSensor::Protocol::Custom, 50);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 5000);
+    const auto record = samples.last().at(1).value<OutputProtocolType>();
+    QCOMPARE(record.value, 0xFFF80000u);
+    QCOMPARE(record.header, QStringLiteral("$ABCD#"));
+    QVERIFY(record.dataFlg[0] == 0xFF && record.dataFlg[1] == 0xF8);
+    m_worker->flushConsoleText();
+    bool shownAsOutput = false;
+    for (const auto &args : std::as_const(console)) {
+        const QByteArray text = args.at(0).toByteArray();
+        QVERIFY2(args.at(1).toInt() != 1 || !text.contains("$ABCD#+"), text.constData());
+        shownAsOutput = shownAsOutput || (args.at(1).toInt() == 2 && text.startsWith("$ABCD#"));
+    }
+    QVERIFY(shownAsOutput);
+
+    // A new header set from the Command Line tab: the device's answer names it.
+    console.clear();
+    m_worker->sendSerialCmd(QStringLiteral("$sethdr#$WXYZ#"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->protocolRecord(0).header == QLatin1String("$WXYZ#"), 5000);
+    samples.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 5000);
+    m_worker->flushConsoleText();
+    for (const auto &args : std::as_const(console)) {
+        const QByteArray text = args.at(0).toByteArray();
+        QVERIFY2(args.at(1).toInt() != 1 || !text.contains("$WXYZ#+"), text.constData());
+    }
+}
+
+// The answer to a command typed on the Command Line tab is an answer even
+// where the Custom header begins it; once it is in, lines with that tag are
+// the layout's again.
+void TestReceivePath::answerToTypedCommandUnderCustomHeader()
+{
+    m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), QStringLiteral("$"), 0);
+    m_worker->setReadFlagForTest(false);
+    m_worker->sendSerialCmd(QStringLiteral("$gettemp#"));
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+
+    m_worker->receiveSerialBytes("$temp#31\r\n$temp#+1.00,-2.00\r\n");
+    m_worker->flushConsoleText();
+
+    QStringList shown;
+    for (const auto &args : std::as_const(console))
+        shown << QString::number(args.at(1).toInt()) + QLatin1Char(':') + QString::fromLatin1(args.at(0).toByteArray());
+    QCOMPARE(shown, (QStringList{"1:$temp#31\r\n", "2:$temp#+1.00,-2.00\r\n"}));
+    QCOMPARE(m_worker->currentSample()[OutputDataType::Roll], QStringLiteral("+1.00"));
 }
 
 // A tick's hex lines or output lines reach the window in one signal, in the

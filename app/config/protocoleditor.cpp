@@ -3,13 +3,16 @@
 // port, and the two applies that send protocol changes.
 #include "editorrules.h"
 #include "editorwidgets.h"
+#include "framing.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QtEndian>
 
 #include <cstring>
@@ -274,8 +277,17 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
         if ((ui->*f.box)->isChecked())
             format[f.byte] |= f.bit;
     }
-    std::memcpy(m_currentFormat, format, sizeof m_currentFormat);
     const QString header = ui->lineEditCustomHeader->text();
+    // Lines that begin like the device's answers would be read as answers,
+    // and the port's samples would never be shown.
+    if (framing::headerReadsAsAnswer(header.toLatin1())) {
+        QMessageBox::warning(this, tr("Warning"),
+                             QStringLiteral("The header \"%1\" is the tag of a device answer: the program could "
+                                            "not tell its output lines from the answers. Choose another header.")
+                                 .arg(header));
+        return;
+    }
+    std::memcpy(m_currentFormat, format, sizeof m_currentFormat);
     const uint8_t port = m_activePortId;
 
     // The field selection belongs to the port the device reported as active;
@@ -288,14 +300,11 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
         std::memcpy(record.Format, format, sizeof record.Format);
         record.value = qFromBigEndian<uint32_t>(format);
         record.header = header;
-        // The port now streams a Custom layout: its selector says so, without
-        // counting as a protocol change of the user's.
+        // The port now streams a Custom layout: its selector says so. That is
+        // no protocol change of the user's, so its change slot is not told.
         QComboBox *selector = editor::protocolBoxes(ui)[port];
-        const bool changed = prtChanged[port];
-        const uint32_t edits = m_pendingEdits;
+        const QSignalBlocker quiet(selector);
         selector->setCurrentIndex(selector->findData(static_cast<int>(HdrCustom)));
-        prtChanged[port] = changed;
-        m_pendingEdits = edits;
     } else {
         qDebug() << "No active port reported: the field selection is not sent";
     }

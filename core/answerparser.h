@@ -1,0 +1,55 @@
+// The answer parser's key table: which answer tags it reads. The receive
+// path asks it too, to tell the device's answers from output lines that
+// happen to look like them, so there is one list of keys.
+#ifndef TRELVIX_ANSWERPARSER_H
+#define TRELVIX_ANSWERPARSER_H
+
+#include <QByteArray>
+#include <QList>
+
+namespace answers {
+
+enum class AnswerKey {
+    EchoCmd, Srn, Pelmo, Prn, Fwv, Appv, Frq, Bd1, Bd2, Bd3, Bd4, Pid, Prt, EthStatus, Eth, Hdr, Flg,
+    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip
+};
+
+struct KeyRow
+{
+    const char *key;
+    AnswerKey id;
+};
+
+// Tested in this order; the first key a tag contains decides. "ethstatus"
+// must come before "eth", "srn" before "pelmo".
+inline constexpr KeyRow kAnswerKeys[] = {
+    {"echocmd", AnswerKey::EchoCmd}, {"srn", AnswerKey::Srn},   {"pelmo", AnswerKey::Pelmo},
+    {"prn", AnswerKey::Prn},         {"fwv", AnswerKey::Fwv},   {"appv", AnswerKey::Appv},
+    {"frq", AnswerKey::Frq},         {"bd1", AnswerKey::Bd1},   {"bd2", AnswerKey::Bd2},
+    {"bd3", AnswerKey::Bd3},         {"bd4", AnswerKey::Bd4},   {"pid", AnswerKey::Pid},
+    {"prt", AnswerKey::Prt},         {"ethstatus", AnswerKey::EthStatus},
+    {"eth", AnswerKey::Eth},         {"hdr", AnswerKey::Hdr},   {"flg", AnswerKey::Flg},
+    {"rof", AnswerKey::Rof},         {"pof", AnswerKey::Pof},   {"yof", AnswerKey::Yof},
+    {"nor", AnswerKey::Nor},         {"mxb", AnswerKey::Mxb},   {"myb", AnswerKey::Myb},
+    {"mzb", AnswerKey::Mzb},         {"srp", AnswerKey::Srp},   {"dsp", AnswerKey::Dsp},
+    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},
+};
+
+// The row of the first key that tag contains, or null: how the parser
+// reads a tag.
+const KeyRow *keyRowOf(const QByteArray &tag);
+
+// Whether tag ("$" up to and including its first "#") is, as a whole, one
+// that the parser reads: "$" key "#", or the command form "$get" key "#" or
+// "$set" key "#" that a device may echo. A tag that merely holds a key
+// ("$north#") is none.
+bool isAnswerTag(const QByteArray &tag);
+
+// The tags of a command line typed by the user: the command's own ("$getxyz#")
+// and the answer form without "get" or "set" ("$xyz#"); none for a line that
+// is no command.
+QList<QByteArray> commandTags(const QByteArray &command);
+
+} // namespace answers
+
+#endif // TRELVIX_ANSWERPARSER_H
