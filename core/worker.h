@@ -104,6 +104,8 @@ public:
     bool isAutoDetecting() const { return m_autoDetect; }
     bool isLogging() const { return m_logging; }
     const QHostAddress &sensorAddress() const { return m_sensorAddress; }
+    // Where the datagrams of the sensor that the link belongs to come from.
+    const QHostAddress &linkSource() const { return m_linkSource; }
     quint16 devicePort() const { return m_devicePort; }
     quint16 localDataPort() const { return m_localDataPort; }
     uint16_t ethTransport() const { return m_ethTransport; }
@@ -222,6 +224,8 @@ private:
     int m_logWindowTicks = 0;
     int m_receivedLogSkipped = 0;
     void writeDataLog(const QByteArray &bytes);
+    bool fromLinkedSensor(const QHostAddress &sender) const;
+    void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
     void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
@@ -336,6 +340,9 @@ private:
     QUdpSocket *m_udpSocketScan = nullptr;
     QUdpSocket *m_udpSocketData = nullptr;
     QHostAddress m_sensorAddress;
+    // The source address of the answer that ended the scan: the link belongs
+    // to that sensor, whatever another host on the network sends us.
+    QHostAddress m_linkSource;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

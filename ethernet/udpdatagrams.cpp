@@ -284,4 +284,13 @@ std::optional<QNetworkAddressEntry> chooseAdapter(const QList<AdapterCandidate> 
     return firstIpv4;
 }
 
+QByteArray answerSummary(const SettingsAnswer &answer)
+{
+    QByteArrayList octets;
+    for (uint8_t o : answer.sensorIp)
+        octets << QByteArray::number(o);
+    return octets.join('.') + " @ " + QByteArray::number(answer.devicePort) + " -> "
+           + QByteArray::number(answer.destinationPort);
+}
+
 } // namespace udp

@@ -116,6 +116,10 @@ struct SettingsAnswer
 // never read past its end and never half applied.
 std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &datagram);
 
+// The answer's own sensor address, device port and destination port, as
+// the console shows a settings answer: "192.168.0.100 @ 8088 -> 8080".
+QByteArray answerSummary(const SettingsAnswer &answer);
+
 // The sensor lies outside the adapter's subnet: ((sensor ^ adapter) & netmask) != 0.
 bool subnetMismatch(quint32 sensor, quint32 adapter, quint32 netmask);
 

@@ -30,6 +30,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
 
     if (connect) {
         forgetLastDevice();
+        m_linkSource.clear();
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
@@ -150,6 +151,11 @@ void Worker::udpTimerTask()
 
     if (++m_udpWatchdog > 99) {
         Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
+        // Silence from the sensor is worth a line when it ends a link; a
+        // scan that goes on finding nothing has its own.
+        if (!m_scanning)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : nothing from the sensor at "
+                                          + m_linkSource.toString().toUtf8() + ", scanning again");
         m_scanning = true;
         m_udpWatchdog = 0;
         m_scanCounter = 0;

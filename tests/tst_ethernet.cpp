@@ -213,6 +213,10 @@ private Q_SLOTS:
     void onlyTheSensorsFramesDecoded();
     void noSensorFound();
     void watchdogReturnsToScanning();
+    void anotherHostChangesNothing_data();
+    void anotherHostChangesNothing();
+    void watchdogCountsOnlyTheSensor();
+    void linkFollowsNewSensorAddress();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
     void rebinds();
@@ -1176,6 +1180,126 @@ void TestEthernet::watchdogReturnsToScanning()
     // The sensor answers: the link is back, with a read on the data socket.
     QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+}
+
+// The link belongs to the sensor whose answer ended the scan: a settings
+// answer from any other host (a second sensor answering the discovery late,
+// anything sent to our data port) is shown and logged, and changes nothing.
+void TestEthernet::anotherHostChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("ip");
+    QTest::addColumn<int>("devicePort");
+    QTest::addColumn<int>("destinationPort");
+    QTest::newRow("a second sensor") << QByteArray("127.0.0.2") << 8088 << 8080;
+    QTest::newRow("another host moving the data port") << QByteArray("127.0.0.2") << 8088 << 8099;
+    QTest::newRow("another host naming the sensor's address") << QByteArray("127.0.0.1") << 8090 << 8099;
+}
+
+void TestEthernet::anotherHostChangesNothing()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QByteArray, ip);
+    QFETCH(int, devicePort);
+    QFETCH(int, destinationPort);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3, 5000);
+
+    standin::EthSettings other = sensor.settings();
+    const QList<QByteArray> octets = ip.split('.');
+    for (size_t i = 0; i < 4; ++i)
+        other.ip[i] = quint8(octets.at(qsizetype(i)).toUInt());
+    other.devicePort = quint16(devicePort);
+    other.destinationPort = quint16(destinationPort);
+    other.serial = 999;
+    QUdpSocket otherHost;
+    QVERIFY(otherHost.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    rec.events.clear();
+    QCOMPARE(otherHost.writeDatagram(standin::buildSettingsAnswer(other), Loopback, w.localDataPort()),
+             qint64(standin::buildSettingsAnswer(other).size()));
+
+    const QString consoleLine = QStringLiteral("console1:$TALVEN#ANS#%1 @ %2 -> %3 from 127.0.0.2, not the connected sensor\r\n")
+                                    .arg(QString::fromLatin1(ip))
+                                    .arg(devicePort)
+                                    .arg(destinationPort);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 1, 5000);
+    // Ticks go by with the sensor's samples still shown: nothing was rebound.
+    const qsizetype before = shown.count();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= before + 10, 5000);
+    sensor.stopStream();
+    QCOMPARE(w.sensorAddress(), Loopback);
+    QCOMPARE(w.devicePort(), quint16(8088));
+    QCOMPARE(w.localDataPort(), quint16(8080));
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
+    for (const char *prefix : {"imuPort:", "localPort:", "imuIp:", "identity:", "eth:"})
+        QCOMPARE(rec.startingWith(QString::fromLatin1(prefix)), QStringList());
+    QCOMPARE(rec.startingWith("console1:"), QStringList(consoleLine));
+    QVERIFY(rec.events.contains(
+        "log:msg Info : Worker : UDP settings answer not taken : from 127.0.0.2, the link is to 127.0.0.1"));
+
+    // Applies still go to the sensor, and nothing to the other host.
+    sensor.clearReceived();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(sensor.settings(), 7), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QCOMPARE(sensor.received(Kind::Settings).size(), 1);
+    QVERIFY(!otherHost.hasPendingDatagrams());
+}
+
+// Another host streaming to our data port does not keep a link alive whose
+// sensor has gone quiet: it goes back to scanning and says so.
+void TestEthernet::watchdogCountsOnlyTheSensor()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+
+    StandinUdpSensor other;
+    QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.startStream(50); // to 127.0.0.1:8080, our data socket
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    QVERIFY(!w.isScanning());
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    QVERIFY(rec.events.contains("eth:Reset Conecction"));
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP watchdog : nothing from the sensor at 127.0.0.1, "
+                                "scanning again"));
+    other.stopStream();
+    // The sensor is found again.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QCOMPARE(w.linkSource(), Loopback);
+}
+
+// A new fixed address applied to the sensor: the link follows it there,
+// with its answers and samples, without a scan.
+void TestEthernet::linkFollowsNewSensorAddress()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+
+    standin::EthSettings moved = sensor.settings();
+    moved.ip = {127, 0, 0, 3};
+    rec.events.clear();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.3"), standin::buildSettingsDatagram(moved, 5), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QCOMPARE(sensor.localAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
+    QCOMPARE(w.sensorAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
+    QCOMPARE(w.linkSource(), QHostAddress(QStringLiteral("127.0.0.3")));
+
+    // Longer than the watchdog's 100 ticks of its samples, from the new address.
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    const OutputDataType before = w.currentSample();
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 350, 15000);
+    sensor.stopStream();
+    QVERIFY(!w.isScanning());
+    QVERIFY(!rec.events.contains("eth:Reset Conecction"));
+    QVERIFY(shown.last().at(0).value<OutputDataType>().data != before.data);
 }
 
 void TestEthernet::dataSocketBoundWhenScanningEnds()
