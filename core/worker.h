@@ -224,6 +224,8 @@ private:
     int m_logWindowTicks = 0;
     int m_receivedLogSkipped = 0;
     void writeDataLog(const QByteArray &bytes);
+    // The Ethernet link's switch-off: both sockets let go, link mode 0.
+    void endEthernetLink();
     bool fromLinkedSensor(const QHostAddress &sender) const;
     void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
     void deviceLost(const QString &systemError);

@@ -49,6 +49,11 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         return;
     }
 
+    endEthernetLink();
+}
+
+void Worker::endEthernetLink()
+{
     m_scanning = false;
     m_udpBound = false;
     Q_EMIT signalSetLinkStatus(0);

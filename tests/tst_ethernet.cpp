@@ -221,6 +221,8 @@ private Q_SLOTS:
     void devicePortChangeKeepsSensor();
     void rebinds();
     void bindFailureAndDisconnect();
+    void serialSideEndsTheLink_data();
+    void serialSideEndsTheLink();
     void discoveryFallsBackToBroadcast();
     void adapterAndSubnetOnInterfaces();
     void subnetCheckOfTheSensorFound_data();
@@ -1442,6 +1444,43 @@ void TestEthernet::bindFailureAndDisconnect()
     sensor.clearReceived();
     QTest::qWait(700);
     QVERIFY(sensor.received().isEmpty());
+}
+
+// Configure serial port and a serial Connect show the Ethernet link off:
+// it ends as its own Disconnect ends it, sockets and all.
+void TestEthernet::serialSideEndsTheLink_data()
+{
+    QTest::addColumn<bool>("configure"); // else a serial Connect
+    QTest::newRow("Configure serial port") << true;
+    QTest::newRow("serial Connect") << false;
+}
+
+void TestEthernet::serialSideEndsTheLink()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(bool, configure);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    rec.events.clear();
+
+    if (configure) {
+        w.refreshSerialPort();
+    } else {
+        UserSettingsType settings;
+        settings.portName = QStringLiteral("/nonexistent/ttyTRLVX");
+        w.openSerialPort(settings);
+    }
+    QVERIFY(rec.events.contains("eth:Disconnected"));
+    QVERIFY(!w.isUdpBound());
+    QCOMPARE(w.linkMode(), 0u);
+    // The link's port is free again: nothing here reads the sensor's stream any more.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(Loopback, 8080, QAbstractSocket::DontShareAddress));
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.hasPendingDatagrams(), 5000);
+    sensor.stopStream();
+    QCOMPARE(rec.countStartingWith("console2:"), 0);
 }
 
 void TestEthernet::discoveryFallsBackToBroadcast()
