@@ -226,6 +226,10 @@ private:
     void writeDataLog(const QByteArray &bytes);
     // The Ethernet link's switch-off: both sockets let go, link mode 0.
     void endEthernetLink();
+    // Where the sensor's last answer says its stream goes; the status and
+    // the watchdog know when that is not this machine.
+    void noteStreamDestination();
+    QString linkStatusText() const;
     bool fromLinkedSensor(const QHostAddress &sender) const;
     void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
     void deviceLost(const QString &systemError);
@@ -345,6 +349,10 @@ private:
     // The source address of the answer that ended the scan: the link belongs
     // to that sensor, whatever another host on the network sends us.
     QHostAddress m_linkSource;
+    // The stream's destination address in the sensor's last answer.
+    QHostAddress m_streamDestination;
+    // "address:port" of a stream that goes to another machine, else empty.
+    QString m_streamElsewhere;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

@@ -293,4 +293,17 @@ QByteArray answerSummary(const SettingsAnswer &answer)
            + QByteArray::number(answer.destinationPort);
 }
 
+bool streamReachesHost(const QHostAddress &destination, const QList<QNetworkAddressEntry> &localEntries)
+{
+    if (destination.isNull() || destination.isLoopback() || destination.isMulticast()
+        || destination == QHostAddress(QHostAddress::AnyIPv4) || destination == QHostAddress(QHostAddress::Broadcast))
+        return true;
+    for (const QNetworkAddressEntry &entry : localEntries) {
+        if (destination.isEqual(entry.ip(), QHostAddress::ConvertV4MappedToIPv4)
+            || (!entry.broadcast().isNull() && destination == entry.broadcast()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace udp

@@ -31,6 +31,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
     if (connect) {
         forgetLastDevice();
         m_linkSource.clear();
+        m_streamElsewhere.clear();
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
@@ -128,7 +129,7 @@ void Worker::udpTimerTask()
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         const bool rebound = bindUdpSocketData(m_localDataPort);
         if (m_udpBound) {
-            Q_EMIT showEthernetStatusMessage(tr("Connected"));
+            Q_EMIT showEthernetStatusMessage(linkStatusText());
             Q_EMIT enableAllButtons(true);
         }
         // Port 0 asks the system for a port: report the one it chose. A bind
@@ -154,7 +155,9 @@ void Worker::udpTimerTask()
         m_idleCount = setSleepDogValue_ms(1000);
     }
 
-    if (++m_udpWatchdog > 99) {
+    // A sensor that streams to another machine sends us only its answers:
+    // then the silence that matters is a periodic read left unanswered.
+    if (++m_udpWatchdog > (m_streamElsewhere.isEmpty() ? 99 : 2100)) {
         Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
         // Silence from the sensor is worth a line when it ends a link; a
         // scan that goes on finding nothing has its own.

@@ -6,6 +6,7 @@
 #include "worker.h"
 
 #include <QDebug>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace {
@@ -85,6 +86,7 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (dotted != m_sensorAddress.toString())
         m_sensorAddress = QHostAddress(dotted);
     handOverAnswer(KeySensorIp, [this, sensorOctets] { Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets); });
+    m_streamDestination = QHostAddress(QString::fromLatin1(octetTexts(a.destinationIp).join('.')));
     handOverAnswer(KeyDestinationIp, [this, octets = octetTexts(a.destinationIp)] {
         Q_EMIT m_uiLineEditDstIP4SetText(octets);
     });
@@ -276,6 +278,7 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         m_linkSource = sender;
         m_rebindRequest = true;
         m_scanning = false;
+        noteStreamDestination();
         refreshLocalAdapterInfo();
         detectSubnetMismatch(m_sensorAddress);
         Q_EMIT enableAllButtons(true);
@@ -308,8 +311,11 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             m_answerAge = 0;
             if (m_linkMode & 1u) {
                 const QString summary = processUdpCmdDatagrams(datagram, true);
-                if (movedSensor && !summary.isEmpty())
-                    m_linkSource = sender;
+                if (!summary.isEmpty()) {
+                    if (movedSensor)
+                        m_linkSource = sender;
+                    noteStreamDestination();
+                }
                 if (!m_halt)
                     showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
                 m_headerChanged = true;
@@ -327,6 +333,35 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             writeDataLog(shown.isEmpty() ? datagram.toHex() + "\r\n" : line);
         }
     }
+}
+
+void Worker::noteStreamDestination()
+{
+    QList<QNetworkAddressEntry> entries;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces)
+        entries << iface.addressEntries();
+    const QString elsewhere = udp::streamReachesHost(m_streamDestination, entries)
+        ? QString()
+        : m_streamDestination.toString() + QLatin1Char(':') + QString::number(m_localDataPort);
+    const bool changed = elsewhere != m_streamElsewhere;
+    const bool wasElsewhere = !m_streamElsewhere.isEmpty();
+    m_streamElsewhere = elsewhere;
+    if (!elsewhere.isEmpty()) {
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+        if (changed)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP stream : the sensor streams to " + elsewhere.toUtf8()
+                                          + ", which is not this machine");
+    } else if (wasElsewhere) {
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+    }
+}
+
+QString Worker::linkStatusText() const
+{
+    if (m_streamElsewhere.isEmpty())
+        return tr("Connected");
+    return tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere);
 }
 
 bool Worker::fromLinkedSensor(const QHostAddress &sender) const

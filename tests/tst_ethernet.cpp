@@ -197,6 +197,8 @@ private Q_SLOTS:
     void adapterChoice();
     void payloadFrames_data();
     void payloadFrames();
+    void streamDestination_data();
+    void streamDestination();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
@@ -217,6 +219,7 @@ private Q_SLOTS:
     void anotherHostChangesNothing();
     void watchdogCountsOnlyTheSensor();
     void linkFollowsNewSensorAddress();
+    void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
     void rebinds();
@@ -747,6 +750,31 @@ void TestEthernet::payloadFrames()
     QFETCH(QByteArray, frame);
     const std::optional<QByteArray> taken = udp::payloadFrame(datagram, uint16_t(payload));
     QCOMPARE(taken.value_or(QByteArray()), frame);
+}
+
+void TestEthernet::streamDestination_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("reaches");
+    QTest::newRow("the adapter's address") << "192.168.0.10" << true;
+    QTest::newRow("the adapter's subnet broadcast") << "192.168.0.255" << true;
+    QTest::newRow("the limited broadcast") << "255.255.255.255" << true;
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("unspecified") << "0.0.0.0" << true;
+    QTest::newRow("multicast") << "239.1.2.3" << true;
+    QTest::newRow("another host in the subnet") << "192.168.0.20" << false;
+    QTest::newRow("a host elsewhere") << "10.9.9.9" << false;
+}
+
+void TestEthernet::streamDestination()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, reaches);
+    QNetworkAddressEntry adapter;
+    adapter.setIp(QHostAddress(QStringLiteral("192.168.0.10")));
+    adapter.setNetmask(QHostAddress(QStringLiteral("255.255.255.0")));
+    adapter.setBroadcast(QHostAddress(QStringLiteral("192.168.0.255")));
+    QCOMPARE(udp::streamReachesHost(QHostAddress(destination), {adapter}), reaches);
 }
 
 void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
@@ -1302,6 +1330,40 @@ void TestEthernet::linkFollowsNewSensorAddress()
     QVERIFY(!w.isScanning());
     QVERIFY(!rec.events.contains("eth:Reset Conecction"));
     QVERIFY(shown.last().at(0).value<OutputDataType>().data != before.data);
+}
+
+// A sensor that streams to another machine: the status says where, the
+// event log says it once, the link stays (no scan after scan), and an Apply
+// points the stream back.
+void TestEthernet::streamToAnotherMachine()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    sensor.settings().destinationIp = {10, 9, 9, 9}; // held by nothing here: the stand-in refuses to send there
+    START_LINK(parties);
+    const QString elsewhere = QStringLiteral("eth:Sensor streams to 10.9.9.9:8080, which is not this machine");
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), elsewhere, 5000);
+
+    // Well past the watchdog's 100 ticks of the stream it would be waiting for.
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.refusedSends() >= 400, 15000);
+    sensor.stopStream();
+    QVERIFY(!w.isScanning());
+    QCOMPARE(rec.count("eth:Reset Conecction"), 1); // the rebind after the first answer only
+    QCOMPARE(rec.count("eth:Scaning For IMU"), 1);
+    QCOMPARE(rec.startingWith("eth:").last(), elsewhere);
+    QCOMPARE(rec.startingWith("log:msg Error"),
+             QStringList("log:msg Error : Worker : UDP stream : the sensor streams to 10.9.9.9:8080, which is not this "
+                         "machine"));
+
+    standin::EthSettings back = sensor.settings();
+    back.destinationIp = {127, 0, 0, 1};
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(back, 9), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    sensor.stopStream();
 }
 
 void TestEthernet::dataSocketBoundWhenScanningEnds()
