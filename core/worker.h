@@ -353,6 +353,9 @@ private:
     QHostAddress m_streamDestination;
     // "address:port" of a stream that goes to another machine, else empty.
     QString m_streamElsewhere;
+    // The local data port that the last rebind could not take, else 0: its
+    // event-log line is written once.
+    quint16 m_refusedDataPort = 0;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

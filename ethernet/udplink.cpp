@@ -129,9 +129,17 @@ void Worker::udpTimerTask()
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         const bool rebound = bindUdpSocketData(m_localDataPort);
         if (m_udpBound) {
-            Q_EMIT showEthernetStatusMessage(linkStatusText());
+            // The sensor's stream to a port another program holds never
+            // reaches us: say so rather than Connected.
+            Q_EMIT showEthernetStatusMessage(rebound ? linkStatusText()
+                                                     : tr("Local UDP port %1 is in use by another program")
+                                                           .arg(m_localDataPort));
             Q_EMIT enableAllButtons(true);
         }
+        if (!rebound && m_refusedDataPort != m_localDataPort)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP : local port " + QByteArray::number(m_localDataPort)
+                                          + " cannot be bound : " + m_udpSocketData->errorString().toUtf8());
+        m_refusedDataPort = rebound ? 0 : m_localDataPort;
         // Port 0 asks the system for a port: report the one it chose. A bind
         // that failed chose nothing, and the next rebind tries the asked port again.
         const quint16 boundPort = m_udpSocketData->localPort();

@@ -1474,6 +1474,10 @@ void TestEthernet::rebinds()
     for (const QString &port : reported)
         QCOMPARE(port, QStringLiteral("localPort:%1").arg(taken));
     QCOMPARE(w.localDataPort(), taken);
+    // The stream to that port cannot reach us: the status says why, the event log once.
+    QVERIFY(rec.events.contains(QStringLiteral("eth:Local UDP port %1 is in use by another program").arg(taken)));
+    QVERIFY(!rec.events.contains("eth:Connected"));
+    QCOMPARE(rec.countStartingWith(QStringLiteral("log:msg Error : Worker : UDP : local port %1 cannot be bound : ").arg(taken)), 1);
 }
 
 void TestEthernet::bindFailureAndDisconnect()
