@@ -566,8 +566,10 @@ void MainWindow::refreshSerialPort()
 
 void MainWindow::configureSerialPort()
 {
+    // The worker has ended both links before it asked for this.
     ui->actionEthernetConnect->setChecked(false);
     showEthernetStatusMessage(tr("Disconnected"));
+    connectionMode = 0;
     clearAllSetFalgs();
 
     m_settingsDialog->fillPortsParameters();

@@ -33,6 +33,10 @@ void Worker::forgetLastDevice()
 
 void Worker::openSerialPort(UserSettingsType settings)
 {
+    // The window shows the Ethernet link off once the serial one is asked
+    // for: it ends, as its own Disconnect ends it.
+    if (m_udpBound)
+        endEthernetLink();
     forgetLastDevice();
     openPort(settings);
 }
@@ -127,6 +131,9 @@ void Worker::closeSerialPort()
 void Worker::refreshSerialPort()
 {
     closeSerialPort();
+    // Configure serial port shows the Ethernet link off: it ends too.
+    if (m_udpBound)
+        endEthernetLink();
     Q_EMIT signalConfigureSerialPort();
 }
 

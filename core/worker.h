@@ -104,6 +104,8 @@ public:
     bool isAutoDetecting() const { return m_autoDetect; }
     bool isLogging() const { return m_logging; }
     const QHostAddress &sensorAddress() const { return m_sensorAddress; }
+    // Where the datagrams of the sensor that the link belongs to come from.
+    const QHostAddress &linkSource() const { return m_linkSource; }
     quint16 devicePort() const { return m_devicePort; }
     quint16 localDataPort() const { return m_localDataPort; }
     uint16_t ethTransport() const { return m_ethTransport; }
@@ -224,6 +226,14 @@ private:
     int m_logWindowTicks = 0;
     int m_receivedLogSkipped = 0;
     void writeDataLog(const QByteArray &bytes);
+    // The Ethernet link's switch-off: both sockets let go, link mode 0.
+    void endEthernetLink();
+    // Where the sensor's last answer says its stream goes; the status and
+    // the watchdog know when that is not this machine.
+    void noteStreamDestination();
+    QString linkStatusText() const;
+    bool fromLinkedSensor(const QHostAddress &sender) const;
+    void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
     void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
@@ -354,6 +364,16 @@ private:
     QUdpSocket *m_udpSocketScan = nullptr;
     QUdpSocket *m_udpSocketData = nullptr;
     QHostAddress m_sensorAddress;
+    // The source address of the answer that ended the scan: the link belongs
+    // to that sensor, whatever another host on the network sends us.
+    QHostAddress m_linkSource;
+    // The stream's destination address in the sensor's last answer.
+    QHostAddress m_streamDestination;
+    // "address:port" of a stream that goes to another machine, else empty.
+    QString m_streamElsewhere;
+    // The local data port that the last rebind could not take, else 0: its
+    // event-log line is written once.
+    quint16 m_refusedDataPort = 0;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

@@ -284,4 +284,26 @@ std::optional<QNetworkAddressEntry> chooseAdapter(const QList<AdapterCandidate> 
     return firstIpv4;
 }
 
+QByteArray answerSummary(const SettingsAnswer &answer)
+{
+    QByteArrayList octets;
+    for (uint8_t o : answer.sensorIp)
+        octets << QByteArray::number(o);
+    return octets.join('.') + " @ " + QByteArray::number(answer.devicePort) + " -> "
+           + QByteArray::number(answer.destinationPort);
+}
+
+bool streamReachesHost(const QHostAddress &destination, const QList<QNetworkAddressEntry> &localEntries)
+{
+    if (destination.isNull() || destination.isLoopback() || destination.isMulticast()
+        || destination == QHostAddress(QHostAddress::AnyIPv4) || destination == QHostAddress(QHostAddress::Broadcast))
+        return true;
+    for (const QNetworkAddressEntry &entry : localEntries) {
+        if (destination.isEqual(entry.ip(), QHostAddress::ConvertV4MappedToIPv4)
+            || (!entry.broadcast().isNull() && destination == entry.broadcast()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace udp

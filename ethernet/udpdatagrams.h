@@ -116,6 +116,16 @@ struct SettingsAnswer
 // never read past its end and never half applied.
 std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &datagram);
 
+// The answer's own sensor address, device port and destination port, as
+// the console shows a settings answer: "192.168.0.100 @ 8088 -> 8080".
+QByteArray answerSummary(const SettingsAnswer &answer);
+
+// Whether a stream sent to destination reaches this machine, whose
+// interfaces hold localEntries: a loopback address, the limited broadcast, or
+// an address or subnet broadcast of one of the entries. An unspecified or
+// multicast destination is taken to reach it: nothing says it does not.
+bool streamReachesHost(const QHostAddress &destination, const QList<QNetworkAddressEntry> &localEntries);
+
 // The sensor lies outside the adapter's subnet: ((sensor ^ adapter) & netmask) != 0.
 bool subnetMismatch(quint32 sensor, quint32 adapter, quint32 netmask);
 

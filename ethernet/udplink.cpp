@@ -30,6 +30,8 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
 
     if (connect) {
         forgetLastDevice();
+        m_linkSource.clear();
+        m_streamElsewhere.clear();
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
@@ -48,6 +50,11 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         return;
     }
 
+    endEthernetLink();
+}
+
+void Worker::endEthernetLink()
+{
     m_scanning = false;
     m_udpBound = false;
     Q_EMIT signalSetLinkStatus(0);
@@ -122,9 +129,17 @@ void Worker::udpTimerTask()
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         const bool rebound = bindUdpSocketData(m_localDataPort);
         if (m_udpBound) {
-            Q_EMIT showEthernetStatusMessage(tr("Connected"));
+            // The sensor's stream to a port another program holds never
+            // reaches us: say so rather than Connected.
+            Q_EMIT showEthernetStatusMessage(rebound ? linkStatusText()
+                                                     : tr("Local UDP port %1 is in use by another program")
+                                                           .arg(m_localDataPort));
             Q_EMIT enableAllButtons(true);
         }
+        if (!rebound && m_refusedDataPort != m_localDataPort)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP : local port " + QByteArray::number(m_localDataPort)
+                                          + " cannot be bound : " + m_udpSocketData->errorString().toUtf8());
+        m_refusedDataPort = rebound ? 0 : m_localDataPort;
         // Port 0 asks the system for a port: report the one it chose. A bind
         // that failed chose nothing, and the next rebind tries the asked port again.
         const quint16 boundPort = m_udpSocketData->localPort();
@@ -148,8 +163,15 @@ void Worker::udpTimerTask()
         m_idleCount = setSleepDogValue_ms(1000);
     }
 
-    if (++m_udpWatchdog > 99) {
+    // A sensor that streams to another machine sends us only its answers:
+    // then the silence that matters is a periodic read left unanswered.
+    if (++m_udpWatchdog > (m_streamElsewhere.isEmpty() ? 99 : 2100)) {
         Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
+        // Silence from the sensor is worth a line when it ends a link; a
+        // scan that goes on finding nothing has its own.
+        if (!m_scanning)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : nothing from the sensor at "
+                                          + m_linkSource.toString().toUtf8() + ", scanning again");
         m_scanning = true;
         m_udpWatchdog = 0;
         m_scanCounter = 0;

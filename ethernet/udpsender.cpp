@@ -6,6 +6,7 @@
 #include "worker.h"
 
 #include <QDebug>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace {
@@ -85,6 +86,7 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (dotted != m_sensorAddress.toString())
         m_sensorAddress = QHostAddress(dotted);
     handOverAnswer(KeySensorIp, [this, sensorOctets] { Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets); });
+    m_streamDestination = QHostAddress(QString::fromLatin1(octetTexts(a.destinationIp).join('.')));
     handOverAnswer(KeyDestinationIp, [this, octets = octetTexts(a.destinationIp)] {
         Q_EMIT m_uiLineEditDstIP4SetText(octets);
     });
@@ -252,10 +254,16 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         return;
 
     while (m_udpSocketScan->hasPendingDatagrams()) {
-        m_udpWatchdog = 0;
-        const QByteArray datagram = readNextDatagram(m_udpSocketScan);
+        QHostAddress sender;
+        const QByteArray datagram = readNextDatagram(m_udpSocketScan, &sender);
 
-        if (!m_scanning || !udp::isSettingsAnswer(datagram))
+        // Once the sensor is found its traffic belongs on the data socket:
+        // what still lands here (a stream sent to another port) is not read,
+        // so it cannot tell the watchdog that the link is alive.
+        if (!m_scanning)
+            continue;
+        m_udpWatchdog = 0;
+        if (!udp::isSettingsAnswer(datagram))
             continue;
         m_answerAge = 0;
         if (!(m_linkMode & 1u))
@@ -267,8 +275,10 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         // An answer that was not taken has told us nothing: go on scanning.
         if (summary.isEmpty())
             continue;
+        m_linkSource = sender;
         m_rebindRequest = true;
         m_scanning = false;
+        noteStreamDestination();
         refreshLocalAdapterInfo();
         detectSubnetMismatch(m_sensorAddress);
         Q_EMIT enableAllButtons(true);
@@ -281,14 +291,31 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
         return;
 
     while (m_udpSocketData->hasPendingDatagrams()) {
-        m_udpWatchdog = 0;
         QHostAddress sender;
         const QByteArray datagram = readNextDatagram(m_udpSocketData, &sender);
+        // The answer to a set command that gave the sensor a new address
+        // comes from there; its signature shows it is our sensor's.
+        const bool movedSensor = m_setPending && !m_sensorAddress.isNull()
+            && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4) && udp::isSettingsAnswer(datagram)
+            && datagram.endsWith(datasetSig);
+        // Only the sensor's own datagrams show that the link is alive.
+        if (fromLinkedSensor(sender) || movedSensor)
+            m_udpWatchdog = 0;
 
         if (udp::isSettingsAnswer(datagram)) {
+            if (!fromLinkedSensor(sender) && !movedSensor) {
+                if (m_linkMode & 1u)
+                    showForeignAnswer(datagram, sender);
+                continue;
+            }
             m_answerAge = 0;
             if (m_linkMode & 1u) {
                 const QString summary = processUdpCmdDatagrams(datagram, true);
+                if (!summary.isEmpty()) {
+                    if (movedSensor)
+                        m_linkSource = sender;
+                    noteStreamDestination();
+                }
                 if (!m_halt)
                     showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
                 m_headerChanged = true;
@@ -308,6 +335,55 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
     }
 }
 
+void Worker::noteStreamDestination()
+{
+    QList<QNetworkAddressEntry> entries;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces)
+        entries << iface.addressEntries();
+    const QString elsewhere = udp::streamReachesHost(m_streamDestination, entries)
+        ? QString()
+        : m_streamDestination.toString() + QLatin1Char(':') + QString::number(m_localDataPort);
+    const bool changed = elsewhere != m_streamElsewhere;
+    const bool wasElsewhere = !m_streamElsewhere.isEmpty();
+    m_streamElsewhere = elsewhere;
+    if (!elsewhere.isEmpty()) {
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+        if (changed)
+            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP stream : the sensor streams to " + elsewhere.toUtf8()
+                                          + ", which is not this machine");
+    } else if (wasElsewhere) {
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+    }
+}
+
+QString Worker::linkStatusText() const
+{
+    if (m_streamElsewhere.isEmpty())
+        return tr("Connected");
+    return tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere);
+}
+
+bool Worker::fromLinkedSensor(const QHostAddress &sender) const
+{
+    return !m_linkSource.isNull() && sender.isEqual(m_linkSource, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// Another host's settings answer (a second sensor, a late answer to a
+// discovery, anything that looks like one) is shown, and changes nothing.
+void Worker::showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender)
+{
+    const QByteArray from = QHostAddress(sender.toIPv4Address()).toString().toUtf8();
+    if (!m_halt) {
+        const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram);
+        showConsoleLine(datagram.left(udp::AnswerKeywordSize) + (a ? udp::answerSummary(*a) : QByteArray()) + " from "
+                            + from + ", not the connected sensor\r\n",
+                        1);
+    }
+    logReceived("msg Info : Worker : UDP settings answer not taken : from " + from + ", the link is to "
+                + m_linkSource.toString().toUtf8());
+}
+
 QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender)
 {
     if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
@@ -320,9 +396,7 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
         // Only the connected sensor's frames become samples: another sensor
         // may stream to the same port, and junk read as floats shows values
         // far off any scale.
-        const bool fromSensor =
-            !m_sensorAddress.isNull() && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4);
-        if (fromSensor) {
+        if (fromLinkedSensor(sender)) {
             if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
                 processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
         }

@@ -197,6 +197,8 @@ private Q_SLOTS:
     void adapterChoice();
     void payloadFrames_data();
     void payloadFrames();
+    void streamDestination_data();
+    void streamDestination();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
@@ -213,10 +215,17 @@ private Q_SLOTS:
     void onlyTheSensorsFramesDecoded();
     void noSensorFound();
     void watchdogReturnsToScanning();
+    void anotherHostChangesNothing_data();
+    void anotherHostChangesNothing();
+    void watchdogCountsOnlyTheSensor();
+    void linkFollowsNewSensorAddress();
+    void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
     void rebinds();
     void bindFailureAndDisconnect();
+    void serialSideEndsTheLink_data();
+    void serialSideEndsTheLink();
     void discoveryFallsBackToBroadcast();
     void adapterAndSubnetOnInterfaces();
     void subnetCheckOfTheSensorFound_data();
@@ -743,6 +752,31 @@ void TestEthernet::payloadFrames()
     QCOMPARE(taken.value_or(QByteArray()), frame);
 }
 
+void TestEthernet::streamDestination_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("reaches");
+    QTest::newRow("the adapter's address") << "192.168.0.10" << true;
+    QTest::newRow("the adapter's subnet broadcast") << "192.168.0.255" << true;
+    QTest::newRow("the limited broadcast") << "255.255.255.255" << true;
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("unspecified") << "0.0.0.0" << true;
+    QTest::newRow("multicast") << "239.1.2.3" << true;
+    QTest::newRow("another host in the subnet") << "192.168.0.20" << false;
+    QTest::newRow("a host elsewhere") << "10.9.9.9" << false;
+}
+
+void TestEthernet::streamDestination()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, reaches);
+    QNetworkAddressEntry adapter;
+    adapter.setIp(QHostAddress(QStringLiteral("192.168.0.10")));
+    adapter.setNetmask(QHostAddress(QStringLiteral("255.255.255.0")));
+    adapter.setBroadcast(QHostAddress(QStringLiteral("192.168.0.255")));
+    QCOMPARE(udp::streamReachesHost(QHostAddress(destination), {adapter}), reaches);
+}
+
 void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
 {
     w.EthernetConnectTriggered(true, Loopback, Loopback);
@@ -1178,6 +1212,160 @@ void TestEthernet::watchdogReturnsToScanning()
     QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
 }
 
+// The link belongs to the sensor whose answer ended the scan: a settings
+// answer from any other host (a second sensor answering the discovery late,
+// anything sent to our data port) is shown and logged, and changes nothing.
+void TestEthernet::anotherHostChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("ip");
+    QTest::addColumn<int>("devicePort");
+    QTest::addColumn<int>("destinationPort");
+    QTest::newRow("a second sensor") << QByteArray("127.0.0.2") << 8088 << 8080;
+    QTest::newRow("another host moving the data port") << QByteArray("127.0.0.2") << 8088 << 8099;
+    QTest::newRow("another host naming the sensor's address") << QByteArray("127.0.0.1") << 8090 << 8099;
+}
+
+void TestEthernet::anotherHostChangesNothing()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QByteArray, ip);
+    QFETCH(int, devicePort);
+    QFETCH(int, destinationPort);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3, 5000);
+
+    standin::EthSettings other = sensor.settings();
+    const QList<QByteArray> octets = ip.split('.');
+    for (size_t i = 0; i < 4; ++i)
+        other.ip[i] = quint8(octets.at(qsizetype(i)).toUInt());
+    other.devicePort = quint16(devicePort);
+    other.destinationPort = quint16(destinationPort);
+    other.serial = 999;
+    QUdpSocket otherHost;
+    QVERIFY(otherHost.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    rec.events.clear();
+    QCOMPARE(otherHost.writeDatagram(standin::buildSettingsAnswer(other), Loopback, w.localDataPort()),
+             qint64(standin::buildSettingsAnswer(other).size()));
+
+    const QString consoleLine = QStringLiteral("console1:$TALVEN#ANS#%1 @ %2 -> %3 from 127.0.0.2, not the connected sensor\r\n")
+                                    .arg(QString::fromLatin1(ip))
+                                    .arg(devicePort)
+                                    .arg(destinationPort);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 1, 5000);
+    // Ticks go by with the sensor's samples still shown: nothing was rebound.
+    const qsizetype before = shown.count();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= before + 10, 5000);
+    sensor.stopStream();
+    QCOMPARE(w.sensorAddress(), Loopback);
+    QCOMPARE(w.devicePort(), quint16(8088));
+    QCOMPARE(w.localDataPort(), quint16(8080));
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
+    for (const char *prefix : {"imuPort:", "localPort:", "imuIp:", "identity:", "eth:"})
+        QCOMPARE(rec.startingWith(QString::fromLatin1(prefix)), QStringList());
+    QCOMPARE(rec.startingWith("console1:"), QStringList(consoleLine));
+    QVERIFY(rec.events.contains(
+        "log:msg Info : Worker : UDP settings answer not taken : from 127.0.0.2, the link is to 127.0.0.1"));
+
+    // Applies still go to the sensor, and nothing to the other host.
+    sensor.clearReceived();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(sensor.settings(), 7), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QCOMPARE(sensor.received(Kind::Settings).size(), 1);
+    QVERIFY(!otherHost.hasPendingDatagrams());
+}
+
+// Another host streaming to our data port does not keep a link alive whose
+// sensor has gone quiet: it goes back to scanning and says so.
+void TestEthernet::watchdogCountsOnlyTheSensor()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+
+    StandinUdpSensor other;
+    QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.startStream(50); // to 127.0.0.1:8080, our data socket
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    QVERIFY(!w.isScanning());
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    QVERIFY(rec.events.contains("eth:Reset Conecction"));
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP watchdog : nothing from the sensor at 127.0.0.1, "
+                                "scanning again"));
+    other.stopStream();
+    // The sensor is found again.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QCOMPARE(w.linkSource(), Loopback);
+}
+
+// A new fixed address applied to the sensor: the link follows it there,
+// with its answers and samples, without a scan.
+void TestEthernet::linkFollowsNewSensorAddress()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+
+    standin::EthSettings moved = sensor.settings();
+    moved.ip = {127, 0, 0, 3};
+    rec.events.clear();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.3"), standin::buildSettingsDatagram(moved, 5), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QCOMPARE(sensor.localAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
+    QCOMPARE(w.sensorAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
+    QCOMPARE(w.linkSource(), QHostAddress(QStringLiteral("127.0.0.3")));
+
+    // Longer than the watchdog's 100 ticks of its samples, from the new address.
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    const OutputDataType before = w.currentSample();
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 350, 15000);
+    sensor.stopStream();
+    QVERIFY(!w.isScanning());
+    QVERIFY(!rec.events.contains("eth:Reset Conecction"));
+    QVERIFY(shown.last().at(0).value<OutputDataType>().data != before.data);
+}
+
+// A sensor that streams to another machine: the status says where, the
+// event log says it once, the link stays (no scan after scan), and an Apply
+// points the stream back.
+void TestEthernet::streamToAnotherMachine()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    sensor.settings().destinationIp = {10, 9, 9, 9}; // held by nothing here: the stand-in refuses to send there
+    START_LINK(parties);
+    const QString elsewhere = QStringLiteral("eth:Sensor streams to 10.9.9.9:8080, which is not this machine");
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), elsewhere, 5000);
+
+    // Well past the watchdog's 100 ticks of the stream it would be waiting for.
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.refusedSends() >= 400, 15000);
+    sensor.stopStream();
+    QVERIFY(!w.isScanning());
+    QCOMPARE(rec.count("eth:Reset Conecction"), 1); // the rebind after the first answer only
+    QCOMPARE(rec.count("eth:Scaning For IMU"), 1);
+    QCOMPARE(rec.startingWith("eth:").last(), elsewhere);
+    QCOMPARE(rec.startingWith("log:msg Error"),
+             QStringList("log:msg Error : Worker : UDP stream : the sensor streams to 10.9.9.9:8080, which is not this "
+                         "machine"));
+
+    standin::EthSettings back = sensor.settings();
+    back.destinationIp = {127, 0, 0, 1};
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(back, 9), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    sensor.stopStream();
+}
+
 void TestEthernet::dataSocketBoundWhenScanningEnds()
 {
     REQUIRE_ISOLATED_NETWORK();
@@ -1286,6 +1474,10 @@ void TestEthernet::rebinds()
     for (const QString &port : reported)
         QCOMPARE(port, QStringLiteral("localPort:%1").arg(taken));
     QCOMPARE(w.localDataPort(), taken);
+    // The stream to that port cannot reach us: the status says why, the event log once.
+    QVERIFY(rec.events.contains(QStringLiteral("eth:Local UDP port %1 is in use by another program").arg(taken)));
+    QVERIFY(!rec.events.contains("eth:Connected"));
+    QCOMPARE(rec.countStartingWith(QStringLiteral("log:msg Error : Worker : UDP : local port %1 cannot be bound : ").arg(taken)), 1);
 }
 
 void TestEthernet::bindFailureAndDisconnect()
@@ -1318,6 +1510,43 @@ void TestEthernet::bindFailureAndDisconnect()
     sensor.clearReceived();
     QTest::qWait(700);
     QVERIFY(sensor.received().isEmpty());
+}
+
+// Configure serial port and a serial Connect show the Ethernet link off:
+// it ends as its own Disconnect ends it, sockets and all.
+void TestEthernet::serialSideEndsTheLink_data()
+{
+    QTest::addColumn<bool>("configure"); // else a serial Connect
+    QTest::newRow("Configure serial port") << true;
+    QTest::newRow("serial Connect") << false;
+}
+
+void TestEthernet::serialSideEndsTheLink()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(bool, configure);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    rec.events.clear();
+
+    if (configure) {
+        w.refreshSerialPort();
+    } else {
+        UserSettingsType settings;
+        settings.portName = QStringLiteral("/nonexistent/ttyTRLVX");
+        w.openSerialPort(settings);
+    }
+    QVERIFY(rec.events.contains("eth:Disconnected"));
+    QVERIFY(!w.isUdpBound());
+    QCOMPARE(w.linkMode(), 0u);
+    // The link's port is free again: nothing here reads the sensor's stream any more.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(Loopback, 8080, QAbstractSocket::DontShareAddress));
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.hasPendingDatagrams(), 5000);
+    sensor.stopStream();
+    QCOMPARE(rec.countStartingWith("console2:"), 0);
 }
 
 void TestEthernet::discoveryFallsBackToBroadcast()

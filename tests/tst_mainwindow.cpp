@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -321,6 +322,40 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
         action->trigger();
         QCOMPARE(w.linkRequest(), 0);
+    }
+
+    // Configure serial port shows the Ethernet link off, and it is: the
+    // link request is gone and the link's socket let go.
+    void configureEndsEthernet()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("192.168.77.10/24"));
+        QVERIFY(adapter.made());
+        const QHostAddress programAt(QStringLiteral("192.168.77.10"));
+
+        MainWindow w;
+        w.show();
+        auto *status = child<QLabel>(&w, "labelEthernetStatus");
+        child<QAction>(&w, "actionEthernetConnect")->trigger();
+        QCOMPARE(w.linkRequest(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Scaning For IMU"), 5000);
+
+        QSignalSpy configured(&w, &MainWindow::signalConfigureSerialPortDone);
+        m_modals.answer([](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            if (dialog)
+                dialog->reject();
+            return dialog != nullptr;
+        });
+        child<QAction>(&w, "actionConfigure")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(configured.count(), 1, 15000);
+        QCOMPARE(w.linkRequest(), 0);
+        QVERIFY(!child<QAction>(&w, "actionEthernetConnect")->isChecked());
+        QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+        QUdpSocket probe;
+        QVERIFY2(probe.bind(programAt, 8080, QAbstractSocket::DontShareAddress), qPrintable(probe.errorString()));
     }
 
     void connectFailures_data()

@@ -178,12 +178,17 @@ quint16 StandinUdpSensor::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-void StandinUdpSensor::moveToPort(quint16 port)
+QHostAddress StandinUdpSensor::localAddress() const
 {
-    if (!m_socket || port == m_socket->localPort())
+    return m_socket ? m_socket->localAddress() : QHostAddress();
+}
+
+void StandinUdpSensor::moveTo(const QHostAddress& address, quint16 port)
+{
+    if (!m_socket || (port == m_socket->localPort() && address == m_socket->localAddress()))
         return;
     auto* moved = new QUdpSocket(this);
-    if (!moved->bind(m_socket->localAddress(), port, QAbstractSocket::DontShareAddress)) {
+    if (!moved->bind(address, port, QAbstractSocket::DontShareAddress)) {
         delete moved;
         return; // the port is taken: the device stays where it is
     }
@@ -248,7 +253,12 @@ void StandinUdpSensor::onReadyRead()
             if (!m_ownAddress.isNull())
                 m_settings.ip = octetsOf(m_ownAddress);
             writeDevice();
-            moveToPort(m_settings.devicePort);
+            // On loopback it takes a fixed address it is given, as the
+            // device does; one that takes its address itself stays.
+            moveTo(m_ownAddress.isNull() && addressOf(m_settings.ip).isLoopback() && !(m_settings.flags & 0x10u)
+                       ? addressOf(m_settings.ip)
+                       : m_socket->localAddress(),
+                   m_settings.devicePort);
             if (m_answerSettings) {
                 const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
                                                                        : m_trailerOverride;

@@ -76,6 +76,9 @@ public:
     // The port the sensor listens on; a settings datagram with another
     // device port moves it there, as the device does.
     quint16 localPort() const;
+    // The address the sensor listens on; on loopback a settings datagram
+    // with another fixed loopback address moves it there.
+    QHostAddress localAddress() const;
 
     // Keep what is received and streamed for received() and streamed()
     // (default on); a stand-in that runs for hours turns it off.
@@ -107,7 +110,7 @@ private:
     bool bindSocket(const QHostAddress& address, quint16 port);
     bool mayReach(const QHostAddress& to) const;
     bool sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port);
-    void moveToPort(quint16 port);
+    void moveTo(const QHostAddress& address, quint16 port);
     // The serial side's state into m_settings, and m_settings into it.
     void readDevice();
     void writeDevice();
