@@ -583,6 +583,12 @@ void MainWindow::configureSerialPort()
 
 void MainWindow::autoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs)
 {
+    // Detection wrote its probes whatever the console's state and left the
+    // worker unhalted: the console and its buttons say the same.
+    if (ui->actionHaltSerialPort->isChecked()) {
+        ui->actionHaltSerialPort->setChecked(false);
+        haltSerialPortAction();
+    }
     m_autoDetectDialog->SetupListWidgetItems(ports, baudRates, static_cast<unsigned>(elapsedMs / 1000));
     m_autoDetectDialog->move(pos() + QPoint(100, 100));
     m_autoDetectDialog->exec();

@@ -346,10 +346,11 @@ private:
     uint32_t m_datagramCounter = 0; // settings datagrams built so far
 
     QList<QPixmap> m_ledFrames;
-    // Send Command as the link and the worker allow it; a halted console
-    // keeps it off, as nothing typed would reach the port.
-    bool m_sendAllowed = false;
-    void updateSendButton();
+    // Apply and Send Command as the worker allows them; a halted console
+    // keeps off those whose bytes would go to the serial port, as the worker
+    // writes nothing there while halted.
+    bool m_buttonsAllowed = false;
+    void updateSendButtons();
     bool m_readoutsOpaque = false;
     void makeReadoutsOpaque();
 };

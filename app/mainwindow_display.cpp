@@ -159,14 +159,22 @@ void MainWindow::haltSerialPortAction()
     const bool halt = ui->actionHaltSerialPort->isChecked();
     m_console->setHalt(halt);
     Q_EMIT signalConsoleHalt(halt);
-    updateSendButton();
+    updateSendButtons();
 }
 
-void MainWindow::updateSendButton()
+void MainWindow::updateSendButtons()
 {
+    const bool serial = connectionMode & 2;
     const bool halted = ui->actionHaltSerialPort->isChecked();
-    ui->pushButtonSendCmd->setEnabled(m_sendAllowed && !halted);
+    ui->pushButtonSendCmd->setEnabled(m_buttonsAllowed && serial && !halted);
     ui->pushButtonSendCmd->setToolTip(halted ? tr("Terminal window halted: commands are not sent") : QString());
+    // Settings go out as datagrams on Ethernet, which a halt does not stop.
+    const bool held = halted && serial;
+    for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
+                                ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonApplyChangesEthernet}) {
+        button->setEnabled(m_buttonsAllowed && !held);
+        button->setToolTip(held ? tr("Terminal window halted: settings are not sent") : QString());
+    }
 }
 
 void MainWindow::on_actionClear_triggered()

@@ -98,12 +98,10 @@ void MainWindow::setProgressBar(int mode, int value)
 
 void MainWindow::enableAllButtons(bool on)
 {
-    for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
-                                ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonSelectAllPrtParameters,
-                                ui->pushButtonClearAllPrtParameters, ui->pushButtonApplyChangesEthernet})
-        button->setEnabled(on);
-    m_sendAllowed = on && (connectionMode & 2);
-    updateSendButton();
+    ui->pushButtonSelectAllPrtParameters->setEnabled(on);
+    ui->pushButtonClearAllPrtParameters->setEnabled(on);
+    m_buttonsAllowed = on;
+    updateSendButtons();
 }
 
 void MainWindow::enableAllButtonsSlot(bool on)

@@ -485,6 +485,34 @@ private Q_SLOTS:
         QCOMPARE(colourOf(w.console(), QStringLiteral("probe noise error")), QColor(Qt::red));
     }
 
+    // Detection leaves the worker unhalted, so a halted console is released
+    // with it, not left showing a halt that no longer holds.
+    void detectionReleasesHalt()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        auto *halt = child<QAction>(&w, "actionHaltSerialPort");
+        halt->trigger();
+        QVERIFY(w.console()->isHalted());
+
+        bool asked = false;
+        m_modals.answer([&](QWidget *modal) {
+            if (!modal->inherits("DialogAutoDetect"))
+                return false;
+            asked = true;
+            modal->close();
+            return true;
+        });
+        const QList<QString> candidates = {portNameOf(sensor)};
+        QMetaObject::invokeMethod(w.worker(), "setAutoDetect", Q_ARG(QList<QString>, candidates), Q_ARG(int, 8));
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
+        QVERIFY(!halt->isChecked());
+        QVERIFY(!w.console()->isHalted());
+    }
+
     // Status texts as the worker sends them: LED, tooltip and link LED.
     void statusTexts_data()
     {
@@ -680,21 +708,34 @@ private Q_SLOTS:
         auto *halt = child<QAction>(&w, "actionHaltSerialPort");
         QSignalSpy sent(&w, &MainWindow::signalSendSerialCmd);
         w.setLinkRequestForTest(link);
+        // The Applies write to the serial port there too; on Ethernet they
+        // go out as datagrams, which a halt does not stop.
+        const QList<QPushButton *> applies = {
+            child<QPushButton>(&w, "pushButtonApplyChangesIMU"), child<QPushButton>(&w, "pushButtonApplyProtocol"),
+            child<QPushButton>(&w, "pushButtonApplyChangesIMUOutputSettings"),
+            child<QPushButton>(&w, "pushButtonApplyChangesEthernet")};
+        auto appliesEnabled = [&applies](bool on) {
+            return std::all_of(applies.begin(), applies.end(),
+                               [on](QPushButton *b) { return b->isEnabled() == on && b->toolTip().isEmpty() == on; });
+        };
         QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
         QCOMPARE(send->isEnabled(), link == 2);
         QVERIFY(send->toolTip().isEmpty());
+        QVERIFY(appliesEnabled(true));
 
         halt->trigger();
         QVERIFY(!send->isEnabled());
         QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
         QVERIFY(!send->isEnabled());
         QVERIFY(!send->toolTip().isEmpty());
+        QVERIFY(appliesEnabled(link != 2));
         sendCommand(w, QStringLiteral("$getfrq#"));
         QCOMPARE(sent.size(), 0);
 
         halt->trigger();
         QCOMPARE(send->isEnabled(), link == 2);
         QVERIFY(send->toolTip().isEmpty());
+        QVERIFY(appliesEnabled(true));
         sendCommand(w, QStringLiteral("$getfrq#"));
         QCOMPARE(sent.size(), link == 2 ? 1 : 0);
     }
