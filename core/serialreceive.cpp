@@ -80,6 +80,11 @@ QByteArray Worker::customHeader(uint8_t port) const
     const OutputProtocolType *record = serialRecord(port);
     if (!record || !record->valid || record->value <= LastPredefinedProtocol)
         return {};
+    // A layout whose header is not learned yet (the device streamed it before
+    // this link began) may begin its lines with "$" and a tag of its own:
+    // such lines are its output, so that the decoder can learn the header.
+    if (record->header.isEmpty())
+        return QByteArrayLiteral("$");
     return record->header.toLatin1();
 }
 

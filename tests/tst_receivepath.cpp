@@ -112,6 +112,7 @@ private Q_SLOTS:
     void customHeaderWithAnswerSigns_data();
     void customHeaderWithAnswerSigns();
     void customLayoutWithHashHeaderIsDecoded();
+    void hashHeaderLearnedFromTheStream();
     void answerToTypedCommandUnderCustomHeader();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
@@ -893,6 +894,31 @@ void TestReceivePath::customLayoutWithHashHeaderIsDecoded()
         const QByteArray text = args.at(0).toByteArray();
         QVERIFY2(args.at(1).toInt() != 1 || !text.contains("$WXYZ#+"), text.constData());
     }
+}
+
+// A program started while the device already streams a Custom layout whose
+// header holds "#" learns the header from the stream, as it does any other.
+void TestReceivePath::hashHeaderLearnedFromTheStream()
+{
+    openAfterReadPass();
+    m_worker->getProtocolFormat(QByteArray::fromHex("fff80000"), QStringLiteral("$ABCD#"), 0);
+    m_worker->getIMUsettingsFlag(0x1000 | 0x2, 2, QStringLiteral("$ABCD#;255;248;0;0;0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->pendingSetMask() == 0, 5000);
+    m_sensor->startStream(StandinSensor::Protocol::Custom, 50);
+
+    delete m_worker;
+    m_worker = new Worker;
+    QSignalSpy samples(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    // Until the read pass has told the layout, its lines cannot be known.
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->protocolRecord(0).header, QStringLiteral("$ABCD#"), 15000);
+    samples.clear();
+    log.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 3, 5000);
+    QCOMPARE(samples.last().at(1).value<OutputProtocolType>().header, QStringLiteral("$ABCD#"));
+    for (const auto &args : std::as_const(log))
+        QVERIFY2(!args.at(0).toByteArray().contains("cmdProcessor : $ABCD#"), args.at(0).toByteArray().constData());
 }
 
 // The answer to a command typed on the Command Line tab is an answer even
