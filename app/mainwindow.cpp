@@ -28,7 +28,10 @@ namespace {
 const char greyButtonSheet[] =
     "QPushButton {    border: none;    border-radius: 15px;    background-color: #D0D0D0;    color: black;    "
     "padding: 8px 16px;    font-weight: bold;}QPushButton:hover {    background-color: #B8B8B8;}"
-    "QPushButton:pressed {    background-color: #A0A0A0;}";
+    "QPushButton:pressed {    background-color: #A0A0A0;}"
+    // A button that is off (halted, a write under way) must not look as if a
+    // press would do something.
+    "QPushButton:disabled {    color: #8A8A8A;}";
 
 QFont openSans(int points, int weight)
 {

@@ -740,6 +740,20 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), link == 2 ? 1 : 0);
     }
 
+    // A button that is off looks it: its text is drawn in another colour.
+    void disabledButtonsLookOff()
+    {
+        MainWindow w;
+        w.show();
+        for (const char *name : {"pushButtonSendCmd", "pushButtonApplyChangesIMU"}) {
+            auto *button = child<QPushButton>(&w, name);
+            button->setEnabled(true);
+            const QImage on = button->grab().toImage();
+            button->setEnabled(false);
+            QVERIFY2(button->grab().toImage() != on, name);
+        }
+    }
+
     // The event log of a scripted run: connect, a typed command, choosing the
     // data file (once cancelled), logging on and off, close. The window's own
     // lines in their order, the worker's lines between them, and every line
