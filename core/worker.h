@@ -97,6 +97,8 @@ public:
     bool readFlag() const { return m_readFlag; }
     // Test hook: end (false) or re-arm (true) the read-all-settings pass without a device.
     void setReadFlagForTest(bool on) { m_readFlag = on; }
+    // The sensor a link without traffic (a fuzzer's) belongs to.
+    void setLinkSourceForTest(const QHostAddress &source) { m_linkSource = source; }
     // The port has let a whole read-all-settings pass go unanswered.
     bool isUnanswered() const { return m_statusNote == StatusNote::NoAnswer; }
     bool isSerialConnected() const { return m_serialConnected; }

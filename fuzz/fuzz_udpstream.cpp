@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Worker &w = worker();
     const uint16_t payload = kPayloads[data[0] % std::size(kPayloads)];
     setPayload(w, payload);
+    // The link has no scan to find its sensor: it belongs to the one the answer names.
+    w.setLinkSourceForTest(w.sensorAddress());
 
     if (data[1] & 1u) {
         // Payload 0 is the marker and the floats, as a serial BinaryData frame
