@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkAddressEntry>
 #include <QObject>
 #include <QSerialPort>
 
@@ -398,6 +399,9 @@ private:
     bool m_forceBroadcast = false;
     QHostAddress m_adapterAddress;
     QHostAddress m_adapterNetmask;
+    // This machine's addresses as the last scan end or connect found them;
+    // each settings answer is checked against them, not the system asked again.
+    QList<QNetworkAddressEntry> m_localEntries;
 };
 
 #endif // TRELVIX_WORKER_H

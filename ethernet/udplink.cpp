@@ -242,12 +242,14 @@ void Worker::scanImuTask()
 void Worker::refreshLocalAdapterInfo()
 {
     QList<udp::AdapterCandidate> candidates;
+    m_localEntries.clear();
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
         udp::AdapterCandidate c;
         c.up = iface.flags().testFlag(QNetworkInterface::IsUp);
         c.loopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack);
         c.entries = iface.addressEntries();
+        m_localEntries << c.entries;
         candidates << c;
     }
     if (const std::optional<QNetworkAddressEntry> entry = udp::chooseAdapter(candidates, m_bindAddress)) {

@@ -6,7 +6,6 @@
 #include "worker.h"
 
 #include <QDebug>
-#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace {
@@ -278,8 +277,8 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         m_linkSource = sender;
         m_rebindRequest = true;
         m_scanning = false;
-        noteStreamDestination();
         refreshLocalAdapterInfo();
+        noteStreamDestination();
         detectSubnetMismatch(m_sensorAddress);
         Q_EMIT enableAllButtons(true);
     }
@@ -337,11 +336,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
 
 void Worker::noteStreamDestination()
 {
-    QList<QNetworkAddressEntry> entries;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces)
-        entries << iface.addressEntries();
-    const QString elsewhere = udp::streamReachesHost(m_streamDestination, entries)
+    const QString elsewhere = udp::streamReachesHost(m_streamDestination, m_localEntries)
         ? QString()
         : m_streamDestination.toString() + QLatin1Char(':') + QString::number(m_localDataPort);
     const bool changed = elsewhere != m_streamElsewhere;
