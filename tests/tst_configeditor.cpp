@@ -142,6 +142,15 @@ bool typeOver(QLineEdit *edit, const QString &text)
     return true;
 }
 
+// Hands a settings answer to the window's worker in the worker's thread, as
+// the data socket would; false when the call could not be made.
+bool takeEthernetAnswer(MainWindow *w, const QByteArray &answer, QString *summary)
+{
+    Worker *k = w->worker();
+    return QMetaObject::invokeMethod(
+        k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection, summary);
+}
+
 EthSettingsValues baseValues()
 {
     EthSettingsValues v;
@@ -1006,12 +1015,8 @@ private Q_SLOTS:
         rec.attach(w.get());
         standin::EthSettings device;
         device.customHeader = QByteArray("HDR\0\0\0\0\0", 8);
-        const QByteArray answer = standin::buildSettingsAnswer(device);
-        Worker *k = w->worker();
         QString summary;
-        QVERIFY(QMetaObject::invokeMethod(
-            k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection,
-            &summary));
+        QVERIFY(takeEthernetAnswer(w.get(), standin::buildSettingsAnswer(device), &summary));
         QVERIFY(!summary.isEmpty());
         QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditCustomHeader")->text(), QStringLiteral("HDR"));
 
@@ -1195,12 +1200,8 @@ private Q_SLOTS:
         device.devicePort = 8090;
         device.destinationPort = 8070;
         device.offsetsHundredths = {100, 200, 300};
-        const QByteArray answer = standin::buildSettingsAnswer(device);
-        Worker *k = w->worker();
         QString summary;
-        QVERIFY(QMetaObject::invokeMethod(
-            k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection,
-            &summary));
+        QVERIFY(takeEthernetAnswer(w.get(), standin::buildSettingsAnswer(device), &summary));
         QTRY_COMPARE(child<QLineEdit>(w.get(), "lineEditLocalUdpPort")->text(), QStringLiteral("8070"));
         QTRY_COMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxYof")->value(), 3.0);
         QCOMPARE(port->text(), QStringLiteral("8095"));
