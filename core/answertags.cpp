@@ -1,6 +1,6 @@
 // The answer parser's tags as the receive path and the editor ask for them;
 // plain functions on bytes, without the worker.
-#include "answerparser.h"
+#include "answertags.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 #include "framing.h"
 
-#include "answerparser.h"
+#include "answertags.h"
 #include "common.h"
 
 #include <QByteArrayView>

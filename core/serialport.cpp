@@ -1,5 +1,5 @@
 // The serial link: open, close, the one write path, port errors and auto-detection.
-#include "answerparser.h"
+#include "answertags.h"
 #include "worker.h"
 
 #include "portaccess.h"

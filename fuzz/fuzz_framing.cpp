@@ -7,7 +7,7 @@
 // mode (frames cut, binary bytes let go, a Custom header taken from the
 // front of the data and its length, the header also typed as a command);
 // the rest is the data.
-#include "answerparser.h"
+#include "answertags.h"
 #include "framing.h"
 #include "linebytes.h"
 

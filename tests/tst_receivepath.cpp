@@ -1,6 +1,6 @@
 // The serial receive path: line and frame cutting as plain functions, and the
 // worker's handling of what they cut over a real pseudo-terminal.
-#include "answerparser.h"
+#include "answertags.h"
 #include "framing.h"
 #include "frames.h"
 #include "standinsensor.h"

@@ -1,8 +1,8 @@
 // The answer parser's key table: which answer tags it reads. The receive
 // path asks it too, to tell the device's answers from output lines that
 // happen to look like them, so there is one list of keys.
-#ifndef TRELVIX_ANSWERPARSER_H
-#define TRELVIX_ANSWERPARSER_H
+#ifndef TRELVIX_ANSWERTAGS_H
+#define TRELVIX_ANSWERTAGS_H
 
 #include <QByteArray>
 #include <QList>
@@ -52,4 +52,4 @@ QList<QByteArray> commandTags(const QByteArray &command);
 
 } // namespace answers
 
-#endif // TRELVIX_ANSWERPARSER_H
+#endif // TRELVIX_ANSWERTAGS_H

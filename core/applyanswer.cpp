@@ -1,5 +1,5 @@
 // Serial answer parser, the protocol record setters and the firmware version.
-#include "answerparser.h"
+#include "answertags.h"
 #include "worker.h"
 
 #include <QHash>
