@@ -3,6 +3,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <iterator>
 
 const QList<QByteArray> &GetCommands()
@@ -40,32 +41,24 @@ struct SetCmdRow
 {
     uint32_t bit;
     SetCmdId id;
+    int port = -1; // device port of a "$setprt#" bit
 };
 
 // Pending-set bits in the order the device must receive them.
 constexpr SetCmdRow kSetPriority[] = {
     {0x1, CmdFrq},         {0x1000, CmdHdr},
-    {0x2, CmdPrt},         {0x1000000, CmdPrt}, {0x2000000, CmdPrt}, {0x4000000, CmdPrt},
+    {0x2, CmdPrt, 0},      {0x1000000, CmdPrt, 1}, {0x2000000, CmdPrt, 2}, {0x4000000, CmdPrt, 3},
     {0x4, CmdSrn},         {0x4000, CmdBd1},    {0x8000, CmdBd2},    {0x10000, CmdBd3},  {0x20000, CmdBd4},
     {0x40, CmdSip},        {0x80, CmdDip},      {0x100, CmdFlg},     {0x10, CmdSrp},     {0x20, CmdDsp},
     {0x400000, CmdEth},    {0x200, CmdRof},     {0x400, CmdPof},     {0x800, CmdYof},    {0x40000, CmdNor},
     {0x80000, CmdMxb},     {0x100000, CmdMyb},  {0x200000, CmdMzb},
 };
 
-int portOfPrtBit(uint32_t bit)
-{
-    switch (bit) {
-    case 0x2: return 0;
-    case 0x1000000: return 1;
-    case 0x2000000: return 2;
-    default: return 3;
-    }
-}
-
 uint32_t prtBitOfPort(int port)
 {
-    static constexpr uint32_t bits[4] = {0x2, 0x1000000, 0x2000000, 0x4000000};
-    return bits[port];
+    const SetCmdRow *row = std::find_if(std::begin(kSetPriority), std::end(kSetPriority),
+                                        [port](const SetCmdRow &r) { return r.id == CmdPrt && r.port == port; });
+    return row == std::end(kSetPriority) ? 0 : row->bit;
 }
 
 QString dottedBytes(uint32_t word)
@@ -182,7 +175,7 @@ void Worker::SendIMUsetCommands()
             value = m_protocol[m_activePort].header;
         break;
     case CmdPrt: {
-        const int port = portOfPrtBit(row->bit);
+        const int port = row->port;
         // The device is given the layout now: its stream is read with it from here.
         takeLayoutToSend(port);
         OutputProtocolType &record = m_protocol[static_cast<size_t>(port)];
