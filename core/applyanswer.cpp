@@ -1,9 +1,8 @@
-// Serial answer parser, the protocol record setters and the firmware version.
+// The worker's side of the serial answer parser: the answer queue, what each
+// answer changes, and the protocol record setters.
 #include "answertags.h"
 #include "worker.h"
 
-#include <QHash>
-#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -348,33 +347,4 @@ uint32_t Worker::calculateProtocolValue(uint8_t k)
                    | (uint32_t(record.Format[2]) << 8) | uint32_t(record.Format[3]);
     record.valid = record.value != 0;
     return record.value;
-}
-
-void FirmwareVersion::parse(const QString &text)
-{
-    m_text = text;
-
-    QString work = text;
-    if (work.startsWith(QLatin1String("$fwv#")))
-        work.remove(0, 5);
-    const QStringList parts = work.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() < 4)
-        return;
-
-    static const QHash<QString, int> months = {
-        {QStringLiteral("Jan"), 1}, {QStringLiteral("Feb"), 2},  {QStringLiteral("Mar"), 3},
-        {QStringLiteral("Apr"), 4}, {QStringLiteral("May"), 5},  {QStringLiteral("Jun"), 6},
-        {QStringLiteral("Jul"), 7}, {QStringLiteral("Aug"), 8},  {QStringLiteral("Sep"), 9},
-        {QStringLiteral("Oct"), 10}, {QStringLiteral("Nov"), 11}, {QStringLiteral("Dec"), 12},
-    };
-    const int month = months.value(parts.at(0), 0);
-    const QStringList time = parts.at(3).split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (month == 0 || time.size() != 3)
-        return;
-
-    const int day = parts.at(1).toInt();
-    const int year = parts.at(2).toInt();
-    m_buildDateTime = QDateTime(QDate(year, month, day),
-                                QTime(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt()),
-                                Qt::LocalTime);
 }
