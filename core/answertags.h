@@ -11,7 +11,7 @@ namespace answers {
 
 enum class AnswerKey {
     EchoCmd, Srn, Pelmo, Prn, Fwv, Appv, Frq, Bd1, Bd2, Bd3, Bd4, Pid, Prt, EthStatus, Eth, Hdr, Flg,
-    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip
+    Rof, Pof, Yof, Nor, Mxb, Myb, Mzb, Srp, Dsp, Sip, Dip, Hvon, Temp
 };
 
 struct KeyRow
@@ -21,7 +21,9 @@ struct KeyRow
 };
 
 // Tested in this order; the first key a tag contains decides. "ethstatus"
-// must come before "eth", "srn" before "pelmo".
+// must come before "eth", "srn" before "pelmo". "hvon" and "temp" change
+// nothing, but the device answers them in every read pass: they are answers
+// all the same, never output lines.
 inline constexpr KeyRow kAnswerKeys[] = {
     {"echocmd", AnswerKey::EchoCmd}, {"srn", AnswerKey::Srn},   {"pelmo", AnswerKey::Pelmo},
     {"prn", AnswerKey::Prn},         {"fwv", AnswerKey::Fwv},   {"appv", AnswerKey::Appv},
@@ -32,7 +34,8 @@ inline constexpr KeyRow kAnswerKeys[] = {
     {"rof", AnswerKey::Rof},         {"pof", AnswerKey::Pof},   {"yof", AnswerKey::Yof},
     {"nor", AnswerKey::Nor},         {"mxb", AnswerKey::Mxb},   {"myb", AnswerKey::Myb},
     {"mzb", AnswerKey::Mzb},         {"srp", AnswerKey::Srp},   {"dsp", AnswerKey::Dsp},
-    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},
+    {"sip", AnswerKey::Sip},         {"dip", AnswerKey::Dip},   {"hvon", AnswerKey::Hvon},
+    {"temp", AnswerKey::Temp},
 };
 
 // The row of the first key that tag contains, or null: how the parser

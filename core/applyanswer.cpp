@@ -83,6 +83,8 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 
     switch (row->id) {
     case AnswerKey::EchoCmd:
+    case AnswerKey::Hvon:
+    case AnswerKey::Temp:
         break;
 
     case AnswerKey::Hdr:

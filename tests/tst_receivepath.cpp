@@ -85,6 +85,7 @@ private Q_SLOTS:
     void classifyLine();
     void customHeaderTags_data();
     void customHeaderTags();
+    void readPassAnswersUnderCustomHeader();
     void customLineLosesBinaryBytesAlike();
     void cutLines_data();
     void cutLines();
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void customHeaderWithAnswerSigns();
     void customLayoutWithHashHeaderIsDecoded();
     void hashHeaderLearnedFromTheStream();
+    void readPassAnswerBeforeHeaderIsLearned();
     void answerToTypedCommandUnderCustomHeader();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
@@ -179,8 +181,9 @@ void TestReceivePath::classifyLine_data()
     // answers a command the program sends.
     QTest::newRow("answer, header $") << QByteArray("$frq#5\r\n") << LineKind::Answer << QByteArray("$");
     QTest::newRow("echoed answer, header $") << QByteArray("$getfrq#5\r\n") << LineKind::Answer << QByteArray("$");
-    // A tag the answer parser does not read is the layout's own.
-    QTest::newRow("unread answer, header $") << QByteArray("$temp#31\r\n") << LineKind::Output << QByteArray("$");
+    // The read pass's answers stay answers, even those that change nothing.
+    QTest::newRow("temperature answer, header $") << QByteArray("$temp#31\r\n") << LineKind::Answer << QByteArray("$");
+    QTest::newRow("hvon answer, header $h") << QByteArray("$hvon#1\r\n") << LineKind::Answer << QByteArray("$h");
     QTest::newRow("set answer, header $s") << QByteArray("$setmxb#ok\r\n") << LineKind::Answer << QByteArray("$s");
     QTest::newRow("answer, header $f") << QByteArray("$fwv#Jan 1 2026\r\n") << LineKind::Answer << QByteArray("$f");
     QTest::newRow("custom line, header $") << QByteArray("$+1.23,-4.56\r\n") << LineKind::Output << QByteArray("$");
@@ -215,8 +218,8 @@ void TestReceivePath::customHeaderTags_data()
                                           << QByteArray("$north#+1.00,+2.00\r\n") << LineKind::Output << false;
     QTest::newRow("header holding a key, its answer") << QByteArray("$") << QByteArray() << QByteArray("$nor#1.5\r\n")
                                                       << LineKind::Answer << false;
-    QTest::newRow("tag of the command sent") << QByteArray("$") << QByteArray("$gettemp#")
-                                             << QByteArray("$temp#31\r\n") << LineKind::Answer << false;
+    QTest::newRow("tag of the command sent") << QByteArray("$") << QByteArray("$getver#")
+                                             << QByteArray("$ver#31\r\n") << LineKind::Answer << false;
     QTest::newRow("header sent as a command") << QByteArray("$ABCD#") << QByteArray("$ABCD#1")
                                               << QByteArray("$ABCD#ok\r\n") << LineKind::Answer << false;
     QTest::newRow("answer tag as header") << QByteArray("$frq#") << QByteArray() << QByteArray("$frq#+1.00\r\n")
@@ -241,6 +244,23 @@ void TestReceivePath::customHeaderTags()
 // Where binary bytes are let go (a read pass armed), a line that begins
 // with the Custom header loses them like any other line, so the bytes cut
 // the same however the reads split them.
+// Every command of the read pass is answered with a line that stays an
+// answer under a Custom header that begins every answer ("$", also the
+// header of a layout not learned yet), whether the parser takes anything
+// from it or not.
+void TestReceivePath::readPassAnswersUnderCustomHeader()
+{
+    for (const QByteArray &command : GetCommands()) {
+        const QByteArray tag = '$' + command.mid(4, command.indexOf('#') - 4) + '#';
+        for (const QByteArray &header : {QByteArray("$"), tag.left(2)}) {
+            const QByteArray answer = tag + "23.5\r\n";
+            QVERIFY2(framing::classifyLine(answer, header) == LineKind::Answer, answer.constData());
+            QVERIFY2(framing::recoverLine(answer, true, header) == answer, answer.constData());
+        }
+        QVERIFY2(framing::headerReadsAsAnswer(tag), tag.constData());
+    }
+}
+
 void TestReceivePath::customLineLosesBinaryBytesAlike()
 {
     framing::ReceiveMode mode;
@@ -921,6 +941,50 @@ void TestReceivePath::hashHeaderLearnedFromTheStream()
         QVERIFY2(!args.at(0).toByteArray().contains("cmdProcessor : $ABCD#"), args.at(0).toByteArray().constData());
 }
 
+// The answers of the read pass that change nothing ("temp", "hvon") may
+// arrive once the pass has ended, before the Custom layout's header is
+// learned from its stream: they are answers, logged, neither decoded nor
+// learned as the header, and the layout's lines after them are decoded.
+void TestReceivePath::readPassAnswerBeforeHeaderIsLearned()
+{
+    openAfterReadPass();
+    uint8_t layout[4] = {0xE0, 0xF8, 0x00, 0x00};
+    m_worker->getProtocolFormat(layout, QString(), 0);
+    QCOMPARE(m_worker->protocolRecord(0).header, QString());
+    QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
+    QSignalSpy header(m_worker, &Worker::signalProtocolHeaderSetText);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+
+    QByteArray stream = "$temp#23.5\r\n$hvon#1\r\n";
+    for (int i = 1; i <= 5; ++i)
+        stream += "$ABCD#+" + QByteArray::number(i) + ".00,-2.00,+3.00,+0.10,+0.20,+9.81," + QByteArray::number(i)
+                  + ",0\r\n";
+    m_sensor->sendRaw(stream);
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->currentSample()[OutputDataType::Counter], QStringLiteral("5"), 5000);
+    m_worker->flushConsoleText();
+
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(header.first().at(1).toString(), QStringLiteral("$ABCD#"));
+    QCOMPARE(m_worker->protocolRecord(0).header, QStringLiteral("$ABCD#"));
+    QCOMPARE(m_worker->currentSample()[OutputDataType::Roll], QStringLiteral("+5.00"));
+    QStringList answers;
+    int outputLines = 0;
+    for (const auto &args : std::as_const(console)) {
+        const QByteArray text = args.at(0).toByteArray();
+        if (args.at(1).toInt() == 1)
+            answers << QString::fromLatin1(text);
+        else if (args.at(1).toInt() == 2)
+            outputLines += int(text.count("$ABCD#"));
+    }
+    QCOMPARE(answers, (QStringList{"$temp#23.5\r\n", "$hvon#1\r\n"}));
+    QCOMPARE(outputLines, 5);
+    QStringList logged;
+    for (const auto &args : std::as_const(log))
+        logged << QString::fromLatin1(args.at(0).toByteArray());
+    QVERIFY(logged.contains(QStringLiteral("msg Info : Worker : readSerialData : cmdProcessor : $temp#23.5")));
+    QVERIFY(logged.contains(QStringLiteral("msg Info : Worker : readSerialData : cmdProcessor : $hvon#1")));
+}
+
 // The answer to a command typed on the Command Line tab is an answer even
 // where the Custom header begins it; once it is in, lines with that tag are
 // the layout's again.
@@ -928,16 +992,16 @@ void TestReceivePath::answerToTypedCommandUnderCustomHeader()
 {
     m_worker->getProtocolFormat(QByteArray("\xC0\x00\x00\x00", 4), QStringLiteral("$"), 0);
     m_worker->setReadFlagForTest(false);
-    m_worker->sendSerialCmd(QStringLiteral("$gettemp#"));
+    m_worker->sendSerialCmd(QStringLiteral("$getver#"));
     QSignalSpy console(m_worker, &Worker::m_consoleDisplayData);
 
-    m_worker->receiveSerialBytes("$temp#31\r\n$temp#+1.00,-2.00\r\n");
+    m_worker->receiveSerialBytes("$ver#31\r\n$ver#+1.00,-2.00\r\n");
     m_worker->flushConsoleText();
 
     QStringList shown;
     for (const auto &args : std::as_const(console))
         shown << QString::number(args.at(1).toInt()) + QLatin1Char(':') + QString::fromLatin1(args.at(0).toByteArray());
-    QCOMPARE(shown, (QStringList{"1:$temp#31\r\n", "2:$temp#+1.00,-2.00\r\n"}));
+    QCOMPARE(shown, (QStringList{"1:$ver#31\r\n", "2:$ver#+1.00,-2.00\r\n"}));
     QCOMPARE(m_worker->currentSample()[OutputDataType::Roll], QStringLiteral("+1.00"));
 }
 
