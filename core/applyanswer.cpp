@@ -45,6 +45,14 @@ QString latin1(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// A decimal number from 0 to max, or -1 for anything else.
+int numberInRange(const QByteArray &text, int max)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    return ok && n >= 0 && n <= max ? n : -1;
+}
+
 } // namespace
 
 void Worker::handOverIdentity()
@@ -71,6 +79,11 @@ void Worker::cmdProcessor()
         if (!applyAnswer(tag, value))
             return;
     }
+}
+
+void Worker::logOutOfRange(const QByteArray &tag, const QByteArray &value)
+{
+    logReceived("msg Error : Worker : cmdProcessor : out of range, nothing changed : " + tag + value);
 }
 
 bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
@@ -147,7 +160,13 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         break;
 
     case AnswerKey::Pid: {
-        const int id = qMax(0, value.toInt(nullptr, 10));
+        // A port that does not exist would stop framing and decoding the
+        // stream, which goes on through the port the link runs on.
+        const int id = numberInRange(value, 3);
+        if (id < 0) {
+            logOutOfRange(tag, value);
+            break;
+        }
         m_activePort = static_cast<uint8_t>(id);
         handOverAnswer(key, [this, id] { Q_EMIT signalSetActivePrtId(id); });
         break;
@@ -161,13 +180,25 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         const QList<QByteArray> parts = text.split('.');
         if (parts.size() < 4)
             return false;
+        // A byte or a port out of range would put another protocol in a
+        // record, possibly that of the port the stream comes through.
         uint8_t bytes[4];
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<uint8_t>(toUInt16(parts.at(i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) {
+            const int byte = numberInRange(parts.at(i), 255);
+            if (byte < 0) {
+                logOutOfRange(tag, value);
+                return true;
+            }
+            bytes[i] = static_cast<uint8_t>(byte);
+        }
         uint8_t port = 0;
         if (parts.size() == 5) {
-            const quint16 p = toUInt16(parts.at(4));
-            port = p > 3 ? 0 : static_cast<uint8_t>(p);
+            const int p = numberInRange(parts.at(4), 3);
+            if (p < 0) {
+                logOutOfRange(tag, value);
+                return true;
+            }
+            port = static_cast<uint8_t>(p);
         }
         // The answer carries no header: a Custom layout keeps the one it has,
         // or its lines would read as answers where the header holds "#".

@@ -248,6 +248,7 @@ private:
     // The header of port's Custom layout, empty for any other protocol.
     QByteArray customHeader(uint8_t port) const;
     bool applyAnswer(const QByteArray &tag, const QByteArray &value);
+    void logOutOfRange(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
     // A fast stream's console text (the hex lines of frames, output lines)

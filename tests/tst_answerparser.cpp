@@ -58,6 +58,10 @@ public:
                 [this](const QList<QByteArray> &p) { add("sip:" + octets(p)); });
         connect(w, &Worker::m_uiLineEditDstIP4SetText, this,
                 [this](const QList<QByteArray> &p) { add("dip:" + octets(p)); });
+        connect(w, &Worker::signalErrorLoggerWrite, this, [this](const QByteArray &line) {
+            if (line.startsWith("msg Error : Worker : cmdProcessor : "))
+                add("error:" + QString::fromLatin1(line.mid(36)));
+        });
     }
 
     QStringList events;
@@ -197,11 +201,18 @@ void TestAnswerParser::answers_data()
     QTest::newRow("bd1 to bd4") << QByteArray("$bd1#115200\r\n$bd2#38400\r\n$bd3#x\r\n$bd4#4800\r\n") << false
                                 << S{"baud:0:115200", "baud:1:38400", "baud:2:x", "baud:3:4800"} << S{};
     QTest::newRow("pid") << QByteArray("$pid#2\r\n") << false << S{"pid:2"} << S{"activePort=2"};
-    QTest::newRow("pid negative") << QByteArray("$pid#2\r\n$pid#-3\r\n") << false << S{"pid:2", "pid:0"}
-                                  << S{"activePort=0"};
-    QTest::newRow("pid not a number") << QByteArray("$pid#2\r\n$pid#abc\r\n") << false << S{"pid:2", "pid:0"}
+    // A port that does not exist is said and changes nothing.
+    const QString outOfRange = QStringLiteral("error:out of range, nothing changed : ");
+    QTest::newRow("pid 3") << QByteArray("$pid#3\r\n") << false << S{"pid:3"} << S{"activePort=3"};
+    QTest::newRow("pid 9") << QByteArray("$pid#2\r\n$pid#9\r\n") << false << S{"pid:2", outOfRange + "$pid#9"}
+                           << S{"activePort=2"};
+    QTest::newRow("pid 4") << QByteArray("$pid#4\r\n") << false << S{outOfRange + "$pid#4"} << S{"activePort=0"};
+    QTest::newRow("pid negative") << QByteArray("$pid#2\r\n$pid#-3\r\n") << false
+                                  << S{"pid:2", outOfRange + "$pid#-3"} << S{"activePort=2"};
+    QTest::newRow("pid not a number") << QByteArray("$pid#2\r\n$pid#abc\r\n") << false
+                                      << S{"pid:2", outOfRange + "$pid#abc"} << S{"activePort=2"};
+    QTest::newRow("pid above a byte") << QByteArray("$pid#260\r\n") << false << S{outOfRange + "$pid#260"}
                                       << S{"activePort=0"};
-    QTest::newRow("pid above a byte") << QByteArray("$pid#260\r\n") << false << S{"pid:260"} << S{"activePort=4"};
 
     // Protocol words
     QTest::newRow("prt with port") << QByteArray("$prt#0.0.0.18:2\r\n") << false << S{"prt:2:00000012:18:00000000"}
@@ -211,15 +222,17 @@ void TestAnswerParser::answers_data()
     QTest::newRow("prt without port") << QByteArray("$prt#0.0.0.18\r\n") << false
                                       << S{"prt:0:00000012:18:00000000"} << S{"record0=00000012/18/1/"};
     QTest::newRow("prt port above 3") << QByteArray("$prt#0.0.0.18:7\r\n") << false
-                                      << S{"prt:0:00000012:18:00000000"} << S{"record0=00000012/18/1/"};
+                                      << S{outOfRange + "$prt#0.0.0.18:7"} << S{"record0=ffffffff/0/0/"};
     QTest::newRow("prt six parts") << QByteArray("$prt#0.0.0.18:2:5\r\n") << false
                                    << S{"prt:0:00000012:18:00000000"} << S{"record2=ffffffff/0/0/"};
     QTest::newRow("prt custom word") << QByteArray("$getprt#224.248.0.0:1\r\n") << false
                                      << S{"prt:1:e0f80000:3774349312:00000000"} << S{"record1=e0f80000/3774349312/1/"};
-    QTest::newRow("prt parts cut to 8 bits") << QByteArray("$prt#256.1.2.300:3\r\n") << false
-                                             << S{"prt:3:0001022c:66092:00000000"} << S{};
+    QTest::newRow("prt part above a byte") << QByteArray("$prt#256.1.2.300:3\r\n") << false
+                                           << S{outOfRange + "$prt#256.1.2.300:3"} << S{"record3=ffffffff/0/0/"};
     QTest::newRow("prt part above 16 bits") << QByteArray("$prt#70000.0.0.9\r\n") << false
-                                            << S{"prt:0:00000009:9:00000000"} << S{};
+                                            << S{outOfRange + "$prt#70000.0.0.9"} << S{"record0=ffffffff/0/0/"};
+    QTest::newRow("prt part not a number") << QByteArray("$prt#0.0.0.x:1\r\n") << false
+                                           << S{outOfRange + "$prt#0.0.0.x:1"} << S{"record1=ffffffff/0/0/"};
     QTest::newRow("prt zero word") << QByteArray("$prt#0.0.0.0:1\r\n") << false << S{"prt:1:00000000:0:00000000"}
                                    << S{"record1=00000000/0/0/"};
     QTest::newRow("prt without separators") << QByteArray("$prt#18\r\n") << false << S{}

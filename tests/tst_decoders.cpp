@@ -413,17 +413,17 @@ void TestDecoders::workerCustomLayoutKeepsHeaderUntilChanged()
 
 void TestDecoders::workerMarksFieldsInActivePortRecord()
 {
-    // The device may name port 4, the fifth record: the fields decoded for it
-    // are marked there, not in port 0's record.
+    // The fields decoded for the port the device names are marked in that
+    // port's record, not in port 0's.
     Worker worker;
-    worker.processAsciiLine(QByteArray("$pid#4\r\n"), 0);
-    QCOMPARE(worker.activePort(), uint8_t(4));
-    worker.getProtocolFormat(bytes({0, 0, 0, 3}), QString(), 4);
+    worker.processAsciiLine(QByteArray("$pid#3\r\n"), 0);
+    QCOMPARE(worker.activePort(), uint8_t(3));
+    worker.getProtocolFormat(bytes({0, 0, 0, 3}), QString(), 3);
     worker.setReadFlagForTest(false);
 
     worker.processOutputData(QByteArray(":00FFE3 -0012U-0150 0025\r\n"));
     QCOMPARE(worker.currentSample()[OutputDataType::Heave], QStringLiteral("-0.120"));
-    QCOMPARE(worker.protocolRecord(4).dataFlg[0], uint8_t(0xC2));
+    QCOMPARE(worker.protocolRecord(3).dataFlg[0], uint8_t(0xC2));
     QCOMPARE(worker.protocolRecord(0).dataFlg[0], uint8_t(0));
 }
 

@@ -741,21 +741,29 @@ void TestReceivePath::haltSilencesConsoleOnly()
     QCOMPARE(file.readAll(), bytes);
 }
 
-// A "pid" answer may name a port without a protocol record: lines are still
-// cut and answers parsed, nothing is framed or decoded.
+// A "pid" answer that names a port without a protocol record is said in the
+// event log and changes nothing: the stream goes on being framed and decoded.
 void TestReceivePath::activePortWithoutRecord()
 {
     openAfterReadPass();
     QSignalSpy hex(m_worker, &Worker::m_consoleInsertPlainText);
     QSignalSpy display(m_worker, &Worker::signalDispalyOutputData);
     QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
+    QSignalSpy activePort(m_worker, &Worker::signalSetActivePrtId);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
 
     m_sensor->sendRaw("$pid#9\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_worker->activePort()), 9, 5000);
-    m_sensor->sendRaw(binaryFrame(1.0f) + "$frq#10\r\nout line\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!log.isEmpty(), 5000);
+    m_sensor->sendRaw(binaryFrame(1.0f) + "$frq#10\r\n");
     QVERIFY(freq.wait(5000));
-    QCOMPARE(hex.size(), 0);
-    QCOMPARE(display.size(), 0);
+    QCOMPARE(int(m_worker->activePort()), 0);
+    QCOMPARE(activePort.size(), 0);
+    QCOMPARE(log.first().first().toByteArray(),
+             QByteArray("msg Error : Worker : cmdProcessor : out of range, nothing changed : $pid#9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!display.isEmpty(), 5000);
+    QCOMPARE(display.last().first().value<OutputDataType>()[OutputDataType::Roll], QStringLiteral("+01.00"));
+    m_worker->flushConsoleText();
+    QVERIFY(!hex.isEmpty());
 }
 
 // More than 100 serial ticks without a read: the next read arms the pass
