@@ -336,6 +336,9 @@ private:
     // The protocol word (and header) the worker is to keep for a port on a
     // serial Apply: the selector's protocol, or on "Custom" the port's layout.
     QByteArray serialProtocolWord(uint8_t port, QString &header);
+    // A port changed to "Custom" that has no layout to keep, on a serial link:
+    // says so and returns true, as the Apply would give the port no field.
+    bool refuseCustomWithoutLayout();
     // The protocol each port was last reported or applied with, every port.
     OutputProtocolType m_portRecord[4] = {zeroedProtocolRecord(), zeroedProtocolRecord(), zeroedProtocolRecord(),
                                           zeroedProtocolRecord()};

@@ -85,13 +85,30 @@ bool answerAt(const QByteArray &text, int at)
     return false;
 }
 
-// The answer at the rightmost "$" of text from which it reads as one, or an
-// empty array.
+// Where an answer found at index at of text really begins: the device's
+// header answer names a Custom header, which may itself read as an answer
+// ("$hdr#$ABCD#"), so a header answer in text[from, at) takes the rest of the
+// line as its value.
+int headerAnswerStart(const QByteArray &text, int from, int at)
+{
+    static const QByteArray tags[] = {QByteArrayLiteral("$hdr#"), QByteArrayLiteral("$sethdr#"),
+                                      QByteArrayLiteral("$gethdr#")};
+    int start = at;
+    for (const QByteArray &tag : tags) {
+        const int i = findIn(text, tag, from, start);
+        if (i >= 0)
+            start = i;
+    }
+    return start;
+}
+
+// The answer at the rightmost "$" of text from which it reads as one (or the
+// header answer it is the value of), or an empty array.
 QByteArray gluedAnswer(const QByteArray &text)
 {
     for (qsizetype at = text.lastIndexOf('$'); at >= 0; at = at > 0 ? text.lastIndexOf('$', at - 1) : -1) {
         if (answerAt(text, int(at)))
-            return text.mid(at);
+            return text.mid(headerAnswerStart(text, 0, int(at)));
     }
     return {};
 }
@@ -140,16 +157,16 @@ bool answerHeadAt(const QByteArray &buffer, int at, int to, bool complete)
 }
 
 // Index of the rightmost "$" in buffer[from, to) from which the bytes up to to
-// read as an answer (or, with complete false, may still become one), or -1.
-// Bytes in front of it may be binary, its value may hold bytes 80 to FF (hex)
-// but no control byte.
+// read as an answer (or, with complete false, may still become one), or of
+// the header answer it is the value of, or -1. Bytes in front of it may be
+// binary, its value may hold bytes 80 to FF (hex) but no control byte.
 int answerStartIn(const QByteArray &buffer, int from, int to, bool complete)
 {
     const int lo = qMax(from, lastControlByte(buffer, from, to) + 1);
     const QByteArrayView stretch(buffer.constData(), to);
     for (qsizetype at = stretch.lastIndexOf('$'); at >= lo; at = at > lo ? stretch.lastIndexOf('$', at - 1) : -1) {
         if (answerHeadAt(buffer, int(at), to, complete))
-            return int(at);
+            return headerAnswerStart(buffer, lo, int(at));
     }
     return -1;
 }
@@ -497,8 +514,16 @@ bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader, const 
 
 bool headerReadsAsAnswer(const QByteArray &header)
 {
+    // Any key in the tag, not only a whole answer tag: a line taken for an
+    // answer before the header is known ("$Xrof#+1.00,...") would change a
+    // setting.
     const int hash = answerTagEnd(header);
-    return hash >= 0 && answers::isAnswerTag(header.left(hash + 1));
+    return hash >= 0 && answers::keyRowOf(header.left(hash + 1)) != nullptr;
+}
+
+bool headerReadsAsDeviceError(const QByteArray &header)
+{
+    return header.contains("error");
 }
 
 LineKind classifyLine(const QByteArray &line, const QByteArray &outputHeader, const QList<QByteArray> &commandTags)

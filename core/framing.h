@@ -43,10 +43,15 @@ enum class LineKind {
 bool isCustomLine(const QByteArray &line, const QByteArray &outputHeader,
                   const QList<QByteArray> &commandTags = {});
 
-// Whether the lines of a Custom layout with this header would still read as
-// the device's answers: the header begins with a whole answer tag that the
-// answer parser reads, such as "$frq#".
+// Whether the lines of a Custom layout with this header could not be told
+// from the device's answers: the header begins with a tag ("$", a first "#"
+// at index 4 to 10) that holds a key the answer parser reads, such as "$frq#"
+// or "$Xrof#".
 bool headerReadsAsAnswer(const QByteArray &header);
+
+// Whether the lines of a Custom layout with this header would read as device
+// error lines: the header holds "error".
+bool headerReadsAsDeviceError(const QByteArray &header);
 
 // Sorts one cut line (CR LF included); the first rule that holds decides. A
 // Custom line (isCustomLine with outputHeader and commandTags, the header of
@@ -76,7 +81,8 @@ bool isBinaryByte(char c);
 // - a line that is an answer as a whole stays as it is;
 // - otherwise an answer glued behind other bytes (a frame, the rest of one,
 //   stray bytes) is taken from its own "$": the rightmost "$" from which the
-//   line reads as an answer.
+//   line reads as an answer, unless a header answer ("$hdr#") before it has
+//   it as its value (a Custom header may hold "$" and "#").
 // With dropBinary (the stream is binary), the answer that begins rightmost
 // wins even over a line that reads as an answer as a whole (frame bytes in
 // front of an answer may end in text of their own); binary bytes in front of

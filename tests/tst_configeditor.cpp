@@ -1425,10 +1425,34 @@ private Q_SLOTS:
         }
     }
 
-    // A header that is itself an answer tag would have every line of the
-    // layout read as that answer: Apply refuses it and sends nothing.
-    void headerThatIsAnAnswerTagIsRefused()
+    // A layout whose lines could not be told from the device's answers or
+    // error lines, or that has no field, is refused with a box that says why,
+    // and nothing is sent: neither from the Output Protocol tab nor from a
+    // port's selector set to "Custom" on the Serial tab.
+    void customLayoutIsRefused_data()
     {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("fields");
+        QTest::addColumn<int>("customPort"); // set to "Custom" on the Serial tab, or -1
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("answer tag") << QStringLiteral("$frq#") << true << -1 << QStringLiteral("\"$frq#\"");
+        QTest::newRow("tag holding an answer key") << QStringLiteral("$Xrof#") << true << -1
+                                                   << QStringLiteral("\"$Xrof#\"");
+        QTest::newRow("read-pass answer tag") << QStringLiteral("$temp#") << true << -1
+                                              << QStringLiteral("\"$temp#\"");
+        QTest::newRow("error") << QStringLiteral("myerror") << true << -1 << QStringLiteral("\"myerror\"");
+        QTest::newRow("no field") << QStringLiteral("MRU") << false << -1 << QStringLiteral("at least one field");
+        QTest::newRow("Custom chosen on the Serial tab") << QStringLiteral("MRU") << false << 1
+                                                         << QStringLiteral("RS422");
+    }
+
+    void customLayoutIsRefused()
+    {
+        QFETCH(QString, header);
+        QFETCH(bool, fields);
+        QFETCH(int, customPort);
+        QFETCH(QString, said);
         StandinSensor sensor;
         QVERIFY(sensor.start());
         g_ports = {portItemOf(sensor)};
@@ -1437,13 +1461,22 @@ private Q_SLOTS:
         QVERIFY(connectAndRead(w.get(), sensor));
         sensor.clearReceived();
 
-        w->on_pushButtonSelectAllPrtParameters_clicked();
-        child<QLineEdit>(w.get(), "lineEditCustomHeader")->setText(QStringLiteral("$frq#"));
+        if (fields)
+            w->on_pushButtonSelectAllPrtParameters_clicked();
+        else
+            w->on_pushButtonClearAllPrtParameters_clicked();
+        child<QLineEdit>(w.get(), "lineEditCustomHeader")->setText(header);
         QString title, text;
         m_modals.answerMessageBox(&title, &text);
-        child<QPushButton>(w.get(), "pushButtonApplyProtocol")->click();
+        if (customPort < 0) {
+            child<QPushButton>(w.get(), "pushButtonApplyProtocol")->click();
+        } else {
+            const QByteArray selector = "comboBoxPrt" + QByteArray::number(customPort) + "Prtc";
+            child<QComboBox>(w.get(), selector.constData())->setCurrentText(QStringLiteral("Custom"));
+            child<QPushButton>(w.get(), "pushButtonApplyChangesIMU")->click();
+        }
         QTRY_COMPARE(title, QStringLiteral("Warning"));
-        QVERIFY2(text.contains(QLatin1String("$frq#")), qPrintable(text));
+        QVERIFY2(text.contains(said), qPrintable(text));
         QVERIFY(child<QPushButton>(w.get(), "pushButtonApplyChangesIMU")->isEnabled());
         QTest::qWait(200);
         QCOMPARE(sensor.receivedLines(), QByteArrayList{});

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void hashHeaderLearnedFromTheStream();
     void readPassAnswerBeforeHeaderIsLearned();
     void answerToTypedCommandUnderCustomHeader();
+    void headerAnswerIsReadWhole();
     void consoleTextOncePerTick_data();
     void consoleTextOncePerTick();
     void answerFloodBoundedPerTick();
@@ -203,7 +204,7 @@ void TestReceivePath::classifyLine()
 
 // Under a Custom header, only the whole tags that the answer parser reads,
 // and those of the command the user has just sent, are answers; the editor
-// refuses a header that begins with such a tag.
+// refuses a header whose tag holds a key the parser reads.
 void TestReceivePath::customHeaderTags_data()
 {
     QTest::addColumn<QByteArray>("header");
@@ -214,8 +215,10 @@ void TestReceivePath::customHeaderTags_data()
 
     QTest::newRow("header with hash") << QByteArray("$ABCD#") << QByteArray() << QByteArray("$ABCD#+9.77,-0.12\r\n")
                                       << LineKind::Output << false;
+    // Told apart once the header is known, but read as the "nor" answer
+    // before: refused.
     QTest::newRow("header holding a key") << QByteArray("$north#") << QByteArray()
-                                          << QByteArray("$north#+1.00,+2.00\r\n") << LineKind::Output << false;
+                                          << QByteArray("$north#+1.00,+2.00\r\n") << LineKind::Output << true;
     QTest::newRow("header holding a key, its answer") << QByteArray("$") << QByteArray() << QByteArray("$nor#1.5\r\n")
                                                       << LineKind::Answer << false;
     QTest::newRow("tag of the command sent") << QByteArray("$") << QByteArray("$getver#")
@@ -298,6 +301,8 @@ void TestReceivePath::cutLines_data()
                                                   << L{"$fwv#1.0\r\n"} << QByteArray();
     QTest::newRow("marker tail, last dollar") << QByteArray("$TALVENOR#a$b$fwv#1\r\n") << -1 << L{"$fwv#1\r\n"}
                                               << QByteArray();
+    QTest::newRow("marker tail, header answer") << QByteArray("$TALVENOR#junk$hdr#$ABCD#\r\n") << -1
+                                                << L{"$hdr#$ABCD#\r\n"} << QByteArray();
     QTest::newRow("marker tail without dollar") << QByteArray("$TALVENOR#abc\r\n") << -1 << L{"abc\r\n"}
                                                 << QByteArray();
     QTest::newRow("marker only at the start counts") << QByteArray("x$TALVENOR#y$a#1\r\n") << -1
@@ -461,6 +466,14 @@ void TestReceivePath::cutReceived_data()
         << 8u << 2 << QByteArray("$x$frq#5\r\n") << QStringList{line("$frq#5\r\n")} << QByteArray();
     QTest::newRow("text: whole answer with a dollar in its value")
         << 3u << 1 << QByteArray("$hdr#$ab1#c\r\n") << QStringList{line("$hdr#$ab1#c\r\n")} << QByteArray();
+    // A header answer names a header that may read as an answer itself.
+    QTest::newRow("pass armed: header answer naming an answer-like header")
+        << 18u << 2 << QByteArray("$hdr#$Xrof#\r\n") << QStringList{line("$hdr#$Xrof#\r\n")} << QByteArray();
+    QTest::newRow("header answer behind frame bytes")
+        << 18u << 3 << QByteArray(bd + "\x01$sethdr#$ABCD#\r\n")
+        << QStringList{frame(bd), line("$sethdr#$ABCD#\r\n")} << QByteArray();
+    QTest::newRow("answer behind a header answer stays apart")
+        << 18u << 2 << QByteArray("$frq#5$hdr#$ABCD#\r\n") << QStringList{line("$hdr#$ABCD#\r\n")} << QByteArray();
     QTest::newRow("BinaryData cut short waits for its length")
         << 18u << 3 << QByteArray(bd.left(30) + "$frq#1\r\n") << QStringList{}
         << QByteArray(bd.left(30) + "$frq#1\r\n");
@@ -1011,6 +1024,26 @@ void TestReceivePath::answerToTypedCommandUnderCustomHeader()
         shown << QString::number(args.at(1).toInt()) + QLatin1Char(':') + QString::fromLatin1(args.at(0).toByteArray());
     QCOMPARE(shown, (QStringList{"1:$ver#31\r\n", "2:$ver#+1.00,-2.00\r\n"}));
     QCOMPARE(m_worker->currentSample()[OutputDataType::Roll], QStringLiteral("+1.00"));
+}
+
+// The device's answer to a header set on the Command Line tab names the
+// header, whatever it holds: read whole, also while the stream is binary, it
+// changes no other setting.
+void TestReceivePath::headerAnswerIsReadWhole()
+{
+    openAfterReadPass();
+    QSignalSpy offsets(m_worker, &Worker::m_uiDoubleSpinBoxOffsetSetValue);
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
+    m_worker->sendSerialCmd(QStringLiteral("$sethdr#$Xrof#"));
+    const QByteArray expected("msg Info : Worker : readSerialData : cmdProcessor : $hdr#$Xrof#");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(log.cbegin(), log.cend(),
+                                         [&](const QList<QVariant> &args) { return args.at(0).toByteArray() == expected; }),
+                             5000);
+    m_sensor->sendRaw("$frq#7\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(log.cbegin(), log.cend(),
+                                         [](const QList<QVariant> &args) { return args.at(0).toByteArray().endsWith("$frq#7"); }),
+                             5000);
+    QCOMPARE(offsets.size(), 0);
 }
 
 // A tick's hex lines or output lines reach the window in one signal, in the

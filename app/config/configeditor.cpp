@@ -465,6 +465,8 @@ uint32_t MainWindow::GetIMUFlagsValue()
 void MainWindow::on_pushButtonApplyChangesIMU_clicked()
 {
     clearFocusWidget(); // a port edit still being typed in reports its value now
+    if (refuseCustomWithoutLayout())
+        return;
     ApplyProtocolChanges();
     ApplyChangesIMU(0);
 }
@@ -473,6 +475,8 @@ void MainWindow::on_pushButtonApplyChangesEthernet_clicked()
 {
     clearFocusWidget();
     clearFocusWidget();
+    if (refuseCustomWithoutLayout())
+        return;
     ApplyProtocolChanges();
     ApplyChangesIMU(0);
 }

@@ -45,6 +45,26 @@ constexpr FormatBit kFormatBits[13] = {
     {&Ui_MainWindow::checkBoxChecksum, 1, 0x08},
 };
 
+// The device's output ports by number, as the window names them.
+constexpr const char *kPortNames[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"};
+
+// Why a Custom layout's header cannot be applied, or an empty text. Its lines
+// would be read as the device's answers (and could change its settings) or
+// as its error lines, and the port's samples would never be shown.
+QString headerRefusal(const QString &header)
+{
+    const QByteArray bytes = header.toLatin1();
+    if (framing::headerReadsAsAnswer(bytes))
+        return QStringLiteral("The header \"%1\" reads as a device answer: the program could not tell its output "
+                              "lines from the answers. Choose another header.")
+            .arg(header);
+    if (framing::headerReadsAsDeviceError(bytes))
+        return QStringLiteral("The header \"%1\" holds \"error\": the program could not tell its output lines from "
+                              "the device's error lines. Choose another header.")
+            .arg(header);
+    return {};
+}
+
 } // namespace
 
 OutputProtocolType MainWindow::zeroedProtocolRecord()
@@ -117,12 +137,11 @@ void MainWindow::setActivePrtId(int id)
 
     m_activePortId = static_cast<uint8_t>(id);
     m_activePortValid = true;
-    static const char *const names[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"};
     if (id < 4) {
         const QPixmap green(QStringLiteral(":/images/green-led.png"));
         portLeds[id]->setPixmap(green);
         ui->labelCurrentActivePortIcon->setPixmap(green);
-        ui->labelCurrentActivePort->setText(QLatin1String(names[id]));
+        ui->labelCurrentActivePort->setText(QLatin1String(kPortNames[id]));
     }
     ui->groupBoxOutputPrtActions->setEnabled(true);
     ui->groupBoxSelectParameters->setEnabled(true);
@@ -278,21 +297,24 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
             format[f.byte] |= f.bit;
     }
     const QString header = ui->lineEditCustomHeader->text();
-    // Lines that begin like the device's answers would be read as answers,
-    // and the port's samples would never be shown.
-    if (framing::headerReadsAsAnswer(header.toLatin1())) {
-        QMessageBox::warning(this, tr("Warning"),
-                             QStringLiteral("The header \"%1\" is the tag of a device answer: the program could "
-                                            "not tell its output lines from the answers. Choose another header.")
-                                 .arg(header));
+    if (const QString refusal = headerRefusal(header); !refusal.isEmpty()) {
+        QMessageBox::warning(this, tr("Warning"), refusal);
         return;
     }
-    std::memcpy(m_currentFormat, format, sizeof m_currentFormat);
     const uint8_t port = m_activePortId;
-
     // The field selection belongs to the port the device reported as active;
     // without one it would land on whatever port was reported last, or on port 0.
     const bool portKnown = m_activePortValid && port < 4;
+    // A layout without a field is no Custom layout: the device would take
+    // the word 0, a protocol of its Ethernet stream.
+    if (portKnown && format[0] == 0 && format[1] == 0) {
+        QMessageBox::warning(this, tr("Warning"),
+                             QStringLiteral("No field is ticked: a Custom layout needs at least one field. Tick at "
+                                            "least one field and apply again."));
+        return;
+    }
+    std::memcpy(m_currentFormat, format, sizeof m_currentFormat);
+
     if (portKnown) {
         Q_EMIT signalSetProtocolFormat(QByteArray(reinterpret_cast<const char *>(format), 4), header, port);
         // The worker's record of the port now holds this layout.
@@ -319,6 +341,24 @@ void MainWindow::on_pushButtonApplyProtocol_clicked()
         Q_EMIT signalSendIMUsettingsFlag(0x1000 | editor::ProtocolBit[port], 2, values);
     }
     ethSettingsPending = false;
+}
+
+bool MainWindow::refuseCustomWithoutLayout()
+{
+    if (!(connectionMode & 2))
+        return false;
+    const auto boxes = editor::protocolBoxes(ui);
+    for (int k = 0; k < 4; ++k) {
+        if (!prtChanged[k] || boxes[k]->currentData().toInt() != HdrCustom || isCustomLayoutValue(m_portRecord[k].value))
+            continue;
+        QMessageBox::warning(this, tr("Warning"),
+                             QStringLiteral("Port %1 is set to \"Custom\" without any field: a Custom layout needs at "
+                                            "least one field. Tick at least one field on the Output Protocol tab and "
+                                            "apply it there, or choose another protocol.")
+                                 .arg(QLatin1String(kPortNames[k])));
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::ApplyProtocolChanges()
