@@ -345,3 +345,8 @@ void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataTyp
         ++index;
     }
 }
+
+bool headerSplitsFields(const QByteArray &header)
+{
+    return header.contains('+') || header.contains('-') || header.contains(',');
+}

@@ -64,4 +64,9 @@ bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
 void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataType &sample,
                   uint8_t dataFlg[4], QString *header);
 
+// Whether a Custom header would be cut apart from its line: decodeCustom ends
+// the header at the first sign and splits fields at ",", so a header holding
+// "+", "-" or "," would be read as part of the values.
+bool headerSplitsFields(const QByteArray &header);
+
 #endif // TRELVIX_DECODE_H

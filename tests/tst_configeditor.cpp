@@ -1426,7 +1426,7 @@ private Q_SLOTS:
     }
 
     // A layout whose lines could not be told from the device's answers or
-    // error lines, or that has no field, is refused with a box that says why,
+    // error lines or from its values, or that has no field, is refused with a box that says why,
     // and nothing is sent: neither from the Output Protocol tab nor from a
     // port's selector set to "Custom" on the Serial tab.
     void customLayoutIsRefused_data()
@@ -1442,6 +1442,7 @@ private Q_SLOTS:
         QTest::newRow("read-pass answer tag") << QStringLiteral("$temp#") << true << -1
                                               << QStringLiteral("\"$temp#\"");
         QTest::newRow("error") << QStringLiteral("myerror") << true << -1 << QStringLiteral("\"myerror\"");
+        QTest::newRow("sign in the header") << QStringLiteral("PV-1") << true << -1 << QStringLiteral("\"PV-1\"");
         QTest::newRow("no field") << QStringLiteral("MRU") << false << -1 << QStringLiteral("at least one field");
         QTest::newRow("Custom chosen on the Serial tab") << QStringLiteral("MRU") << false << 1
                                                          << QStringLiteral("RS422");

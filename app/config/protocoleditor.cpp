@@ -1,6 +1,7 @@
 // The output-protocol editor: the protocol selectors of the four device ports
 // and of the Ethernet stream, the Format check boxes and header of the active
 // port, and the two applies that send protocol changes.
+#include "decode.h"
 #include "editorrules.h"
 #include "editorwidgets.h"
 #include "framing.h"
@@ -50,7 +51,8 @@ constexpr const char *kPortNames[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"}
 
 // Why a Custom layout's header cannot be applied, or an empty text. Its lines
 // would be read as the device's answers (and could change its settings) or
-// as its error lines, and the port's samples would never be shown.
+// as its error lines, and the port's samples would never be shown, or its
+// values would be read wrongly.
 QString headerRefusal(const QString &header)
 {
     const QByteArray bytes = header.toLatin1();
@@ -61,6 +63,10 @@ QString headerRefusal(const QString &header)
     if (framing::headerReadsAsDeviceError(bytes))
         return QStringLiteral("The header \"%1\" holds \"error\": the program could not tell its output lines from "
                               "the device's error lines. Choose another header.")
+            .arg(header);
+    if (headerSplitsFields(bytes))
+        return QStringLiteral("The header \"%1\" holds \"+\", \"-\" or \",\": the program would read it as part of "
+                              "the values. Choose another header.")
             .arg(header);
     return {};
 }
