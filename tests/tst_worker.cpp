@@ -295,7 +295,7 @@ void TestWorker::headerWithActivePortOutOfRange()
     sensor.setAnswer("pid", "9");
     Worker worker;
     openAndWaitForPass(worker, sensor);
-    QCOMPARE(worker.activePort(), uint8_t(9));
+    QCOMPARE(worker.activePort(), uint8_t(0)); // no such port: the answer changes nothing
 
     QSignalSpy burstDone(&worker, &Worker::signalReadUserSettingsDone);
     worker.getIMUsettingsFlag(0x1000, 2, QStringLiteral("HDR;224;248;0;0;9"));
