@@ -21,7 +21,7 @@ constexpr uint32_t kValues[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,          
 // Answer keys, so that built answers reach every action of the parser.
 const char *const kKeys[] = {"echocmd", "srn", "pelmo", "prn", "fwv", "appv", "frq", "bd1", "bd2", "bd3",
                              "bd4",     "pid", "prt",   "ethstatus", "eth", "hdr", "flg", "rof", "pof", "yof",
-                             "nor",     "mxb", "myb",   "mzb", "srp", "dsp", "sip", "dip", "temp", "getsrn"};
+                             "nor",     "mxb", "myb",   "mzb", "srp", "dsp", "sip", "dip", "temp", "hvon", "getsrn"};
 
 // The plain cutting functions on the whole data: what they return must be
 // what they promise, whatever the bytes.
