@@ -483,7 +483,7 @@ void MainWindow::openSerialPort()
     ui->actionConfigure->setEnabled(false);
     Q_EMIT signalOpenSerialPort(m_settingsDialog->settings());
     connectionMode = 2;
-    m_lostPort.clear();
+    forgetLostDevice();
     updateSendButtons();
     errorLoggerWrite("msg Info : From main : opening SerialPort : " + m_settings->portName.toLatin1());
 }
@@ -495,7 +495,7 @@ void MainWindow::takeClosedSerialState()
     ui->actionConnect->setChecked(false);
     ui->actionConfigure->setEnabled(true);
     connectionMode = 0;
-    m_lostPort.clear();
+    forgetLostDevice();
     enableAllButtons(false);
 }
 
@@ -581,6 +581,7 @@ void MainWindow::configureSerialPort()
     ui->actionEthernetConnect->setChecked(false);
     showEthernetStatusMessage(tr("Disconnected"));
     connectionMode = 0;
+    forgetLostDevice();
     updateSendButtons();
     clearAllSetFalgs();
 
@@ -631,6 +632,14 @@ void MainWindow::serialDeviceLost(QString portName)
     m_lostPort = portName;
     updateSendButtons();
     showReadoutsStale(tr("Device lost on %1: the last values received").arg(portName));
+}
+
+void MainWindow::forgetLostDevice()
+{
+    if (m_lostPort.isEmpty())
+        return;
+    m_lostPort.clear();
+    showReadoutsStale(QString());
 }
 
 void MainWindow::showMessageBox(QString title, QString text)

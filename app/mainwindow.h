@@ -358,6 +358,8 @@ private:
     bool m_buttonsAllowed = false;
     // The port whose device was lost, while the link to it stands.
     QString m_lostPort;
+    // A link ended or begun: what the lost device left is over.
+    void forgetLostDevice();
     // Send Command, the Applies and Read IMU Settings as the link, a halt and
     // a lost device allow them; each one that is off says why.
     void updateSendButtons();

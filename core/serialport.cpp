@@ -89,8 +89,7 @@ void Worker::openPort(const UserSettingsType &settings)
         m_passAnswered = false;
         m_silenceLogged = false;
         m_passCommandsSent = 0;
-        m_streamSilentTicks = 0;
-        m_streamStale = false;
+        resetStreamWatch();
         Q_EMIT showStatusMessage(m_connectedText);
     } else {
         m_serialConnected = false;
@@ -121,10 +120,7 @@ void Worker::closeSerialPort()
     m_statusNote = StatusNote::None;
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
-    m_streamSilentTicks = 0;
-    // No link, no stream to wait for: the read-outs are no longer this link's.
-    if (std::exchange(m_streamStale, false))
-        Q_EMIT signalOutputStale(false, QString());
+    resetStreamWatch();
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();
         m_serial->close();
@@ -197,8 +193,7 @@ void Worker::deviceLost(const QString &systemError)
     m_baudChange = BaudChange();
     m_statusNote = StatusNote::None;
     // Its stream ended with it: the loss says more than a silence would.
-    m_streamStale = false;
-    m_streamSilentTicks = 0;
+    resetStreamWatch();
     Q_EMIT signalErrorLoggerWrite(
         QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2").arg(name, systemError).toUtf8());
     Q_EMIT showStatusMessage(QStringLiteral("Device lost on %1").arg(name));

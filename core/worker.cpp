@@ -205,6 +205,14 @@ void Worker::watchStream()
     Q_EMIT signalOutputStale(true, m_streamStaleSince);
 }
 
+void Worker::resetStreamWatch()
+{
+    m_streamSilentTicks = 0;
+    // A link opened, closed or lost waits for no stream of the last one.
+    if (std::exchange(m_streamStale, false))
+        Q_EMIT signalOutputStale(false, QString());
+}
+
 void Worker::noteStreamData()
 {
     m_streamSilentTicks = 0;

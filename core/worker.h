@@ -227,6 +227,7 @@ private:
     void watchStream();
     void noteStreamData();
     void endStreamSilence();
+    void resetStreamWatch();
     QString noDataText() const;
     int m_streamSilentTicks = 0;
     bool m_streamStale = false;
