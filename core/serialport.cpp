@@ -121,6 +121,9 @@ void Worker::closeSerialPort()
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
     resetStreamWatch();
+    // Set commands still held (by a halt) were meant for this link's device.
+    m_pendingSetMask = 0;
+    m_readAfterSets = false;
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();
         m_serial->close();

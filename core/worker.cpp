@@ -63,7 +63,8 @@ void Worker::timerEvent(QTimerEvent *event)
             // Nothing goes out while the device takes a new rate of this link.
         } else if (m_readFlag) {
             readSettingsStep();
-        } else if (m_pendingSetMask != 0) {
+        } else if (m_pendingSetMask != 0 && !m_halt) {
+            // A halt holds the rest of a burst: dropped, it would end as if sent.
             SendIMUsetCommands();
             if (m_pendingSetMask == 0) {
                 m_readIndex = 0;
