@@ -184,10 +184,10 @@ void MainWindow::updateSendButtons()
         button->setToolTip(applyOff);
     }
     // A read writes its get commands to the serial port like a typed command.
-    const QString readOff = connectionMode == 0        ? tr("Not connected: there is no IMU to read")
-                            : lost                     ? lostText
-                            : (halted && serial)       ? tr("Terminal window halted: settings are not read")
-                                                       : QString();
+    const QString readOff = connectionMode == 0  ? tr("Not connected: there is no IMU to read")
+                            : lost               ? lostText
+                            : (halted && serial) ? tr("Terminal window halted: settings are not read")
+                                                 : QString();
     ui->actionReadSettings->setEnabled(readOff.isEmpty());
     ui->actionReadSettings->setToolTip(readOff.isEmpty() ? tr("Read IMU Settings")
                                                          : tr("Read IMU Settings (%1)").arg(readOff));

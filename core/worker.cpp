@@ -179,9 +179,9 @@ void Worker::watchStream()
     const OutputProtocolType *record = serialRecord(m_activePort);
     if (!record || !carriesProtocol(*record)) {
         // The port streams nothing now: there is no stream to miss.
-        m_streamSilentTicks = 0;
-        if (m_streamStale)
-            endStreamSilence();
+        resetStreamWatch();
+        if (m_statusNote == StatusNote::NoData)
+            endStatusNote();
         return;
     }
     // A read pass takes the stream as text and drops its frames, and a port
@@ -197,8 +197,8 @@ void Worker::watchStream()
     if (++m_streamSilentTicks < limit || m_streamStale)
         return;
     m_streamStale = true;
-    m_streamStaleSince =
-        QTime::currentTime().addMSecs(-qint64(m_streamSilentTicks) * m_tickInterval).toString(QStringLiteral("HH:mm:ss"));
+    const qint64 silentMs = qint64(m_streamSilentTicks) * m_tickInterval;
+    m_streamStaleSince = QTime::currentTime().addMSecs(-silentMs).toString(QStringLiteral("HH:mm:ss"));
     const QString text = noDataText();
     if (m_statusNote == StatusNote::None)
         showStatusNote(StatusNote::NoData, text);
