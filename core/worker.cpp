@@ -1,9 +1,10 @@
 #include "worker.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QTime>
+#include <QTimeZone>
 #include <QTimerEvent>
 #include <QUdpSocket>
 
@@ -197,8 +198,13 @@ void Worker::watchStream()
     if (++m_streamSilentTicks < limit || m_streamStale)
         return;
     m_streamStale = true;
+    // Local time from Qt's own zone data: the C library's local time keeps
+    // state that the window thread's clock (the event log's) shares unseen.
     const qint64 silentMs = qint64(m_streamSilentTicks) * m_tickInterval;
-    m_streamStaleSince = QTime::currentTime().addMSecs(-silentMs).toString(QStringLiteral("HH:mm:ss"));
+    m_streamStaleSince = QDateTime::currentDateTimeUtc()
+                             .addMSecs(-silentMs)
+                             .toTimeZone(QTimeZone::systemTimeZone())
+                             .toString(QStringLiteral("HH:mm:ss"));
     const QString text = noDataText();
     if (m_statusNote == StatusNote::None)
         showStatusNote(StatusNote::NoData, text);
