@@ -316,6 +316,9 @@ void MainWindow::makeConnections()
     connect(K, &Worker::signalSerialBaudRateTaken, S, &SettingsDialog::takeBaudRate);
     connect(S, &SettingsDialog::signalSettingsNotSaved, W, &MainWindow::settingsNotSaved);
     connect(K, &Worker::signalSerialOpenFailed, W, &MainWindow::serialOpenFailed);
+    connect(K, &Worker::signalSerialDeviceLost, W, &MainWindow::serialDeviceLost);
+    connect(K, &Worker::signalConsoleHaltReleased, W, &MainWindow::consoleHaltReleased);
+    connect(K, &Worker::signalOutputStale, W, &MainWindow::outputStale);
 }
 
 void MainWindow::settingsNotSaved(const QString &fileName)
@@ -465,6 +468,7 @@ void MainWindow::openSerialPort()
         ui->actionConnect->setChecked(false);
         QMessageBox::critical(this, tr("Error"), QStringLiteral("No Valid Port Name detected!."), QMessageBox::Ok);
         connectionMode = 0;
+        updateSendButtons();
         errorLoggerWrite("msg Error : From main : openSerialPort, portName not Valid");
         return;
     }
@@ -479,6 +483,8 @@ void MainWindow::openSerialPort()
     ui->actionConfigure->setEnabled(false);
     Q_EMIT signalOpenSerialPort(m_settingsDialog->settings());
     connectionMode = 2;
+    forgetLostDevice();
+    updateSendButtons();
     errorLoggerWrite("msg Info : From main : opening SerialPort : " + m_settings->portName.toLatin1());
 }
 
@@ -489,6 +495,7 @@ void MainWindow::takeClosedSerialState()
     ui->actionConnect->setChecked(false);
     ui->actionConfigure->setEnabled(true);
     connectionMode = 0;
+    forgetLostDevice();
     enableAllButtons(false);
 }
 
@@ -556,6 +563,7 @@ void MainWindow::on_actionEthernetConnect_triggered()
         m_pendingEdits = 0;
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
         connectionMode = 1;
+        updateSendButtons();
         setActivePrtId(-1);
         m_console->setEnabled(true);
     }
@@ -573,6 +581,8 @@ void MainWindow::configureSerialPort()
     ui->actionEthernetConnect->setChecked(false);
     showEthernetStatusMessage(tr("Disconnected"));
     connectionMode = 0;
+    forgetLostDevice();
+    updateSendButtons();
     clearAllSetFalgs();
 
     m_settingsDialog->fillPortsParameters();
@@ -586,12 +596,6 @@ void MainWindow::configureSerialPort()
 
 void MainWindow::autoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs)
 {
-    // Detection wrote its probes whatever the console's state and left the
-    // worker unhalted: the console and its buttons say the same.
-    if (ui->actionHaltSerialPort->isChecked()) {
-        ui->actionHaltSerialPort->setChecked(false);
-        haltSerialPortAction();
-    }
     m_autoDetectDialog->SetupListWidgetItems(ports, baudRates, static_cast<unsigned>(elapsedMs / 1000));
     m_autoDetectDialog->move(pos() + QPoint(100, 100));
     m_autoDetectDialog->exec();
@@ -604,6 +608,7 @@ void MainWindow::autoDetectSerialPortDone(QList<QString> ports, QList<int> baudR
         openSerialPort();
     } else {
         connectionMode = 0;
+        updateSendButtons();
     }
     progressBar->hide();
     labelSerialPortStatus->show();
@@ -616,6 +621,25 @@ void MainWindow::serialOpenFailed(QString)
     // status text says why.
     if (connectionMode & 2)
         takeClosedSerialState();
+}
+
+void MainWindow::serialDeviceLost(QString portName)
+{
+    // The link stands until the user ends it, but nothing reaches the device:
+    // the controls that would write to it are off, the read-outs are old.
+    if (!(connectionMode & 2))
+        return;
+    m_lostPort = portName;
+    updateSendButtons();
+    showReadoutsStale(tr("Device lost on %1: the last values received").arg(portName));
+}
+
+void MainWindow::forgetLostDevice()
+{
+    if (m_lostPort.isEmpty())
+        return;
+    m_lostPort.clear();
+    showReadoutsStale(QString());
 }
 
 void MainWindow::showMessageBox(QString title, QString text)

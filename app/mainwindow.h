@@ -122,6 +122,12 @@ public Q_SLOTS:
     void autoDetectSerialPortDone(QList<QString> ports, QList<int> baudRates, int elapsedMs);
     // The worker could not open the port asked for.
     void serialOpenFailed(QString portName);
+    // The device of the serial link is gone until the user connects again.
+    void serialDeviceLost(QString portName);
+    // The worker ended the console's halt (auto-detection writes its probes).
+    void consoleHaltReleased();
+    // The serial stream has stopped since that time, or (false) arrives again.
+    void outputStale(bool stale, QString since);
     void showMessageBox(QString title, QString text);
     void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
 
@@ -353,7 +359,16 @@ private:
     // keeps off those whose bytes would go to the serial port, as the worker
     // writes nothing there while halted.
     bool m_buttonsAllowed = false;
+    // The port whose device was lost, while the link to it stands.
+    QString m_lostPort;
+    // A link ended or begun: what the lost device left is over.
+    void forgetLostDevice();
+    // Send Command, the Applies and Read IMU Settings as the link, a halt and
+    // a lost device allow them; each one that is off says why.
     void updateSendButtons();
+    // The read-outs keep their last values but look stale, saying why; an
+    // empty text makes them current again.
+    void showReadoutsStale(const QString &why);
     bool m_readoutsOpaque = false;
     void makeReadoutsOpaque();
 };

@@ -132,6 +132,8 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
 
 void MainWindow::clearDataDisplay()
 {
+    // "NA" is no old value.
+    showReadoutsStale(QString());
     ui->lcdNumberHeave->display(QStringLiteral("88.88"));
     setReadoutText(ui->labelRoll, QStringLiteral("Roll  : NA"));
     setReadoutText(ui->labelRollRate, QStringLiteral("Roll  : NA"));
@@ -166,15 +168,53 @@ void MainWindow::updateSendButtons()
 {
     const bool serial = connectionMode & 2;
     const bool halted = ui->actionHaltSerialPort->isChecked();
-    ui->pushButtonSendCmd->setEnabled(m_buttonsAllowed && serial && !halted);
-    ui->pushButtonSendCmd->setToolTip(halted ? tr("Terminal window halted: commands are not sent") : QString());
+    // Nothing reaches a lost device, halted or not.
+    const bool lost = serial && !m_lostPort.isEmpty();
+    const QString lostText = tr("Device lost on %1: disconnect and connect again").arg(m_lostPort);
+    const QString sendOff =
+        lost ? lostText : halted ? tr("Terminal window halted: commands are not sent") : QString();
+    ui->pushButtonSendCmd->setEnabled(m_buttonsAllowed && serial && sendOff.isEmpty());
+    ui->pushButtonSendCmd->setToolTip(sendOff);
     // Settings go out as datagrams on Ethernet, which a halt does not stop.
-    const bool held = halted && serial;
+    const QString applyOff =
+        lost ? lostText : (halted && serial) ? tr("Terminal window halted: settings are not sent") : QString();
     for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
                                 ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonApplyChangesEthernet}) {
-        button->setEnabled(m_buttonsAllowed && !held);
-        button->setToolTip(held ? tr("Terminal window halted: settings are not sent") : QString());
+        button->setEnabled(m_buttonsAllowed && applyOff.isEmpty());
+        button->setToolTip(applyOff);
     }
+    // A read writes its get commands to the serial port like a typed command.
+    const QString readOff = connectionMode == 0  ? tr("Not connected: there is no IMU to read")
+                            : lost               ? lostText
+                            : (halted && serial) ? tr("Terminal window halted: settings are not read")
+                                                 : QString();
+    ui->actionReadSettings->setEnabled(readOff.isEmpty());
+    ui->actionReadSettings->setToolTip(readOff.isEmpty() ? tr("Read IMU Settings")
+                                                         : tr("Read IMU Settings (%1)").arg(readOff));
+}
+
+void MainWindow::showReadoutsStale(const QString &why)
+{
+    // Called for every sample that resets them: only a change costs anything.
+    if (ui->labelRoll->isEnabled() == why.isEmpty() && ui->labelRoll->toolTip() == why)
+        return;
+    for (QWidget *readout : readouts()) {
+        readout->setEnabled(why.isEmpty());
+        readout->setToolTip(why);
+    }
+}
+
+void MainWindow::outputStale(bool stale, QString since)
+{
+    showReadoutsStale(stale ? tr("No data since %1: the last values received").arg(since) : QString());
+}
+
+void MainWindow::consoleHaltReleased()
+{
+    if (!ui->actionHaltSerialPort->isChecked())
+        return;
+    ui->actionHaltSerialPort->setChecked(false);
+    haltSerialPortAction();
 }
 
 void MainWindow::on_actionClear_triggered()

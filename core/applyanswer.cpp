@@ -146,6 +146,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         break;
 
     case AnswerKey::Frq:
+        m_outputFrequency = toUInt32(value);
         handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiIMUfreqBoxSetIndex(text); });
         break;
 

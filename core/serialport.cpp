@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
     if (!m_serialConnected || m_halt || !m_serial->isOpen())
@@ -87,6 +89,7 @@ void Worker::openPort(const UserSettingsType &settings)
         m_passAnswered = false;
         m_silenceLogged = false;
         m_passCommandsSent = 0;
+        resetStreamWatch();
         Q_EMIT showStatusMessage(m_connectedText);
     } else {
         m_serialConnected = false;
@@ -117,6 +120,10 @@ void Worker::closeSerialPort()
     m_statusNote = StatusNote::None;
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
+    resetStreamWatch();
+    // Set commands still held (by a halt) were meant for this link's device.
+    m_pendingSetMask = 0;
+    m_readAfterSets = false;
     if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
         m_serial->clear();
         m_serial->close();
@@ -188,9 +195,12 @@ void Worker::deviceLost(const QString &systemError)
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
     m_statusNote = StatusNote::None;
+    // Its stream ended with it: the loss says more than a silence would.
+    resetStreamWatch();
     Q_EMIT signalErrorLoggerWrite(
         QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2").arg(name, systemError).toUtf8());
     Q_EMIT showStatusMessage(QStringLiteral("Device lost on %1").arg(name));
+    Q_EMIT signalSerialDeviceLost(name);
     Q_EMIT showMessageBox(QStringLiteral("Critical Error"),
                           QStringLiteral("The device on %1 was lost: it was unplugged, switched off or its port "
                                          "was closed.\r\nCheck the connection, then disconnect and connect again.")
@@ -207,7 +217,9 @@ void Worker::autoDetectSensor()
         m_autoDetectDone = true;
     }
 
-    m_halt = false;
+    // The probes are written whatever the console's halt: the window's halt ends with the worker's.
+    if (std::exchange(m_halt, false))
+        Q_EMIT signalConsoleHaltReleased();
     m_readFlag = false;
     m_headerChanged = false;
     Q_EMIT signalEnableActions(false, 1);

@@ -114,6 +114,7 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         if (!m_halt && !m_readFlag)
             queueConsoleText(ConsoleBatch::Lines, line);
         noteSignOfLife();
+        noteStreamData();
         const OutputProtocolType *record = serialRecord(port);
         if (!record || !record->valid)
             return;
@@ -172,6 +173,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
 
 void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
 {
+    noteStreamData();
     if (!m_halt)
         queueConsoleText(ConsoleBatch::Hex, frame.toHex().toUpper() + "\r\n");
 

@@ -1,8 +1,10 @@
 #include "worker.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QTimeZone>
 #include <QTimerEvent>
 #include <QUdpSocket>
 
@@ -62,7 +64,8 @@ void Worker::timerEvent(QTimerEvent *event)
             // Nothing goes out while the device takes a new rate of this link.
         } else if (m_readFlag) {
             readSettingsStep();
-        } else if (m_pendingSetMask != 0) {
+        } else if (m_pendingSetMask != 0 && !m_halt) {
+            // A halt holds the rest of a burst: dropped, it would end as if sent.
             SendIMUsetCommands();
             if (m_pendingSetMask == 0) {
                 m_readIndex = 0;
@@ -80,6 +83,7 @@ void Worker::timerEvent(QTimerEvent *event)
         // Half a second without a byte: nothing completes a held frame.
         if (++m_serialWatchdog == 10)
             releaseHeldFrame();
+        watchStream();
     }
 
     udpTimerTask();
@@ -93,8 +97,12 @@ void Worker::readSettingsStep()
     if (m_readIndex < 0)
         m_readIndex = 0;
 
-    if (m_readIndex == 0)
+    if (m_readIndex == 0) {
         m_passCommandsSent = 0;
+        // Only an answer to this pass counts: the last pass's late answers
+        // (its final command is answered after it ended) do not.
+        m_passAnswered = false;
+    }
     // A port that stays silent gets one event-log line when it falls silent,
     // not one a command.
     if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n", !m_silenceLogged))
@@ -103,9 +111,10 @@ void Worker::readSettingsStep()
 
     if (m_readIndex >= commands.size()) {
         m_readIndex = 0;
-        judgeReadPass(static_cast<int>(commands.size()));
-        // Without an identity the device has not really answered: ask again.
-        if (m_factorySettings.serialId.isEmpty() || m_factorySettings.partNr.isEmpty())
+        // Nothing answered, or without an identity the device has not really
+        // answered: ask again, and keep what the tabs show from looking read.
+        if (judgeReadPass(static_cast<int>(commands.size())) || m_factorySettings.serialId.isEmpty()
+            || m_factorySettings.partNr.isEmpty())
             return;
         if (m_statusNote == StatusNote::Overflow)
             endStatusNote();
@@ -117,20 +126,21 @@ void Worker::readSettingsStep()
     }
 }
 
-void Worker::judgeReadPass(int commands)
+bool Worker::judgeReadPass(int commands)
 {
     // Every command of the pass went out and nothing came back: whatever is
     // on this port (nothing, a sensor switched off) does not answer.
     const bool unanswered = m_passCommandsSent >= commands && !m_passAnswered;
     m_passAnswered = false;
     if (!unanswered)
-        return;
+        return false;
     const QString text = QStringLiteral("No answer from %1").arg(m_linkName);
     if (m_statusNote != StatusNote::NoAnswer)
         showStatusNote(StatusNote::NoAnswer, text);
     // Once for the whole silence: a pass every 1.35 s would fill the log.
     if (!std::exchange(m_silenceLogged, true))
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
+    return true;
 }
 
 void Worker::noteAnswered()
@@ -151,8 +161,80 @@ void Worker::showStatusNote(StatusNote note, const QString &text)
 
 void Worker::endStatusNote()
 {
-    if (std::exchange(m_statusNote, StatusNote::None) != StatusNote::None && !m_connectedText.isEmpty())
+    if (std::exchange(m_statusNote, StatusNote::None) == StatusNote::None || m_connectedText.isEmpty())
+        return;
+    // The note may have hidden a stream that is still silent.
+    if (m_streamStale)
+        showStatusNote(StatusNote::NoData, noDataText());
+    else
         Q_EMIT showStatusMessage(m_connectedText);
+}
+
+QString Worker::noDataText() const
+{
+    return QStringLiteral("No data from %1 since %2").arg(m_linkName, m_streamStaleSince);
+}
+
+void Worker::watchStream()
+{
+    const OutputProtocolType *record = serialRecord(m_activePort);
+    if (!record || !carriesProtocol(*record)) {
+        // The port streams nothing now: there is no stream to miss.
+        resetStreamWatch();
+        if (m_statusNote == StatusNote::NoData)
+            endStatusNote();
+        return;
+    }
+    // A read pass takes the stream as text and drops its frames, and a port
+    // that is closed or changing its rate reads nothing: not counted.
+    if (m_readFlag || m_baudChange.port >= 0 || !m_serial->isOpen()) {
+        m_streamSilentTicks = 0;
+        return;
+    }
+    // A few output periods, and never less than 2 s: a slow stream is not
+    // missed between two of its samples, nor a fast one for a hiccup.
+    const uint32_t hz = m_outputFrequency == 0 ? 1 : m_outputFrequency;
+    const int limit = qMax(2000, static_cast<int>(5000 / hz)) / m_tickInterval;
+    if (++m_streamSilentTicks < limit || m_streamStale)
+        return;
+    m_streamStale = true;
+    // Local time from Qt's own zone data: the C library's local time keeps
+    // state that the window thread's clock (the event log's) shares unseen.
+    const qint64 silentMs = qint64(m_streamSilentTicks) * m_tickInterval;
+    m_streamStaleSince = QDateTime::currentDateTimeUtc()
+                             .addMSecs(-silentMs)
+                             .toTimeZone(QTimeZone::systemTimeZone())
+                             .toString(QStringLiteral("HH:mm:ss"));
+    const QString text = noDataText();
+    if (m_statusNote == StatusNote::None)
+        showStatusNote(StatusNote::NoData, text);
+    Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + text.toUtf8());
+    Q_EMIT signalOutputStale(true, m_streamStaleSince);
+}
+
+void Worker::resetStreamWatch()
+{
+    m_streamSilentTicks = 0;
+    // A link opened, closed or lost waits for no stream of the last one.
+    if (std::exchange(m_streamStale, false))
+        Q_EMIT signalOutputStale(false, QString());
+}
+
+void Worker::noteStreamData()
+{
+    m_streamSilentTicks = 0;
+    if (m_streamStale)
+        endStreamSilence();
+}
+
+void Worker::endStreamSilence()
+{
+    m_streamStale = false;
+    if (m_statusNote == StatusNote::NoData)
+        endStatusNote();
+    Q_EMIT signalErrorLoggerWrite(
+        QStringLiteral("msg Info : Worker : readSerialData : data from %1 again").arg(m_linkName).toUtf8());
+    Q_EMIT signalOutputStale(false, QString());
 }
 
 void Worker::rearmReadPass()

@@ -102,6 +102,8 @@ public:
     void setLinkSourceForTest(const QHostAddress &source) { m_linkSource = source; }
     // The port has let a whole read-all-settings pass go unanswered.
     bool isUnanswered() const { return m_statusNote == StatusNote::NoAnswer; }
+    // The active port's stream has stopped for longer than a few of its periods.
+    bool isStreamStale() const { return m_streamStale; }
     bool isSerialConnected() const { return m_serialConnected; }
     unsigned linkMode() const { return m_linkMode; }
     bool isAutoDetecting() const { return m_autoDetect; }
@@ -161,6 +163,14 @@ Q_SIGNALS:
     void signalSerialBaudRateTaken(QString portName, int baudRate);
     // The port asked for could not be opened: there is no serial link.
     void signalSerialOpenFailed(QString portName);
+    // The device of the open link is gone: nothing reaches it until the user
+    // disconnects and connects again.
+    void signalSerialDeviceLost(QString portName);
+    // Auto-detection ended a halt of the console to write its probes.
+    void signalConsoleHaltReleased();
+    // The active port's stream has stopped (since that time of day), or
+    // (false) arrives again.
+    void signalOutputStale(bool stale, QString since);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -206,11 +216,24 @@ private:
     void forgetLastDevice();
     // The status text of the open link, shown again once a note about it
     // (no answer, buffer overflow) is over.
-    enum class StatusNote { None, NoAnswer, Overflow };
+    enum class StatusNote { None, NoAnswer, Overflow, NoData };
     void showStatusNote(StatusNote note, const QString &text);
     void endStatusNote();
     void noteAnswered();
-    void judgeReadPass(int commands);
+    // Whether the pass that has just ended went unanswered.
+    bool judgeReadPass(int commands);
+    // The output stream of a serial link: the tick counts the ticks without
+    // a frame or line of it, and past a few output periods says it has stopped.
+    void watchStream();
+    void noteStreamData();
+    void endStreamSilence();
+    void resetStreamWatch();
+    QString noDataText() const;
+    int m_streamSilentTicks = 0;
+    bool m_streamStale = false;
+    QString m_streamStaleSince;
+    // Hz, as the device last answered "$getfrq#".
+    uint32_t m_outputFrequency = 100;
     StatusNote m_statusNote = StatusNote::None;
     QString m_connectedText;
     QString m_linkName;

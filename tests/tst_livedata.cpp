@@ -622,6 +622,24 @@ private Q_SLOTS:
             errorLine |= line.startsWith(QStringLiteral("msg Error : Worker : handleError : device lost on ") + port);
         QVERIFY(errorLine);
 
+        // Nothing reaches the device any more: what would write to it is off
+        // and says why, and the read-outs show that their values are old.
+        const QString lostText = QStringLiteral("Device lost on ") + port;
+        QTRY_VERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
+        for (const char *name : {"pushButtonSendCmd", "pushButtonApplyChangesIMU", "pushButtonApplyProtocol",
+                                 "pushButtonApplyChangesIMUOutputSettings", "pushButtonApplyChangesEthernet"}) {
+            auto *button = child<QPushButton>(&w, name);
+            QVERIFY2(!button->isEnabled() && button->toolTip().startsWith(lostText), name);
+        }
+        // A read pass ended meanwhile does not bring them back.
+        QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
+        QVERIFY(!child<QPushButton>(&w, "pushButtonApplyChangesIMU")->isEnabled());
+        auto *read = child<QAction>(&w, "actionReadSettings");
+        QVERIFY(!read->isEnabled());
+        QVERIFY(read->toolTip().contains(lostText));
+        for (QWidget *readout : w.readouts())
+            QVERIFY(!readout->isEnabled() && readout->toolTip().startsWith(lostText));
+
         // Released: the port reports nothing more, and no second box comes.
         const int errorsAtBox = portErrors;
         title.clear();
@@ -633,6 +651,46 @@ private Q_SLOTS:
         // The user disconnects as usual.
         child<QAction>(&w, "actionConnect")->trigger();
         QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
+        QVERIFY(w.readouts().first()->isEnabled());
+        QVERIFY(!read->toolTip().contains(lostText));
+    }
+
+    // The sensor stops streaming and stays connected: the status says since
+    // when no data arrive, the read-outs show that they keep old values,
+    // and both come back with the data.
+    void stoppedStreamShowsStaleReadouts()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        sensor.startStream(Protocol::TSS1, 50);
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+        auto *roll = child<QLabel>(&w, "labelRoll");
+        QTRY_VERIFY_WITH_TIMEOUT(!roll->text().endsWith(QLatin1String("NA")), 5000);
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        const QString connected = status->text();
+        QVERIFY(connected.startsWith(QStringLiteral("Connected to ")));
+        QVERIFY(roll->isEnabled());
+
+        sensor.stopStream();
+        const QString port = portNameOf(sensor);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("No data from %1 since ").arg(port)), 10000);
+        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
+        const QString since = status->text().section(QLatin1Char(' '), -1);
+        QTRY_VERIFY(!roll->isEnabled());
+        for (QWidget *readout : w.readouts())
+            QVERIFY(!readout->isEnabled() && readout->toolTip().contains(since));
+        const QString shown = roll->text();
+        QVERIFY(!shown.endsWith(QLatin1String("NA")));
+        QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : readSerialData : ")
+                                                                  + status->text() + " @ "));
+
+        sensor.startStream(Protocol::TSS1, 50);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected, 10000);
+        QTRY_VERIFY(roll->isEnabled());
+        QVERIFY(roll->toolTip().isEmpty());
     }
 
     // The worker's requests by mask, the progress bar and the buttons.
@@ -718,10 +776,20 @@ private Q_SLOTS:
             return std::all_of(applies.begin(), applies.end(),
                                [on](QPushButton *b) { return b->isEnabled() == on && b->toolTip().isEmpty() == on; });
         };
+        // Read IMU Settings writes its get commands to the serial port too,
+        // and without a link it has nothing to read.
+        auto *read = child<QAction>(&w, "actionReadSettings");
+        QSignalSpy reads(&w, &MainWindow::signalReadUserSettings);
+        auto readIs = [read](bool on, const char *why) {
+            return read->isEnabled() == on
+                   && (on ? read->toolTip() == QLatin1String("Read IMU Settings")
+                          : read->toolTip().contains(QLatin1String(why)));
+        };
         QMetaObject::invokeMethod(&w, "enableAllButtonsSlot", Q_ARG(bool, true));
         QCOMPARE(send->isEnabled(), link == 2);
         QVERIFY(send->toolTip().isEmpty());
         QVERIFY(appliesEnabled(true));
+        QVERIFY(readIs(link != 0, "Not connected"));
 
         halt->trigger();
         QVERIFY(!send->isEnabled());
@@ -729,15 +797,52 @@ private Q_SLOTS:
         QVERIFY(!send->isEnabled());
         QVERIFY(!send->toolTip().isEmpty());
         QVERIFY(appliesEnabled(link != 2));
+        QVERIFY(link == 2 ? readIs(false, "halted") : readIs(link != 0, "Not connected"));
         sendCommand(w, QStringLiteral("$getfrq#"));
         QCOMPARE(sent.size(), 0);
+        read->trigger();
+        QCOMPARE(reads.size(), link == 1 ? 1 : 0);
 
         halt->trigger();
         QCOMPARE(send->isEnabled(), link == 2);
         QVERIFY(send->toolTip().isEmpty());
         QVERIFY(appliesEnabled(true));
+        QVERIFY(readIs(link != 0, "Not connected"));
         sendCommand(w, QStringLiteral("$getfrq#"));
         QCOMPARE(sent.size(), link == 2 ? 1 : 0);
+    }
+
+    // Halted, disconnected, an auto-detection that finds nothing, then a
+    // connect: detection wrote its probes and ended the worker's halt, and
+    // the window says the same, so the read pass that goes out is seen.
+    void haltEndsWithFailedDetection()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        QVERIFY(connectAndRead(w));
+        auto *halt = child<QAction>(&w, "actionHaltSerialPort");
+        halt->trigger();
+        child<QAction>(&w, "actionConnect")->trigger();
+        QTRY_COMPARE(child<QLabel>(&w, "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        const QList<QString> candidates = {QStringLiteral("/dev/trelvix-no-such-port")};
+        QMetaObject::invokeMethod(w.worker(), "setAutoDetect", Q_ARG(QList<QString>, candidates), Q_ARG(int, 8));
+        QTRY_COMPARE_WITH_TIMEOUT(text, QStringLiteral("Couldn't detect the IMU!."), 10000);
+        QVERIFY(!halt->isChecked());
+        QVERIFY(!w.console()->isHalted());
+
+        sensor.clearReceived();
+        QVERIFY(connectAndRead(w));
+        QVERIFY(sensor.receivedLines().contains("$getappv#"));
+        QVERIFY(!halt->isChecked());
+        auto *apply = child<QPushButton>(&w, "pushButtonApplyChangesIMU");
+        QVERIFY(apply->isEnabled());
+        QVERIFY(apply->toolTip().isEmpty());
     }
 
     // A button that is off looks it: its text is drawn in another colour.

@@ -7,8 +7,10 @@
 #include "wiretables.h"
 #include "workerfixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTime>
 
 Q_DECLARE_METATYPE(StandinSensor::AnswerMode)
 Q_DECLARE_METATYPE(standin::Protocol)
@@ -28,6 +30,9 @@ private Q_SLOTS:
     void passEndsWhileSensorStreams_data();
     void passEndsWhileSensorStreams();
     void silentPortSaysNoAnswer();
+    void rereadOfSilentSensorSaysNoAnswer();
+    void stoppedStreamIsSaid_data();
+    void stoppedStreamIsSaid();
     void newPortDropsLastIdentity();
     void overflowNoteEndsWithPass();
 
@@ -340,6 +345,101 @@ void TestReadPass::silentPortSaysNoAnswer()
     QCOMPARE(recorder.count(againLog), 1);
     QCOMPARE(recorder.count(noAnswerLog), 1);
     QVERIFY(recorder.events.indexOf(againLog) > first);
+}
+
+// A sensor that answered falls silent: a read of the user's that nothing
+// answers says so as at connect, and the pass asks again rather than end as
+// if it had read the settings, until the sensor answers again.
+void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
+{
+    SignalRecorder recorder(m_worker);
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    const QString name = m_sensor->portName();
+    m_worker->openSerialPort(serialSettings(name));
+    QVERIFY(done.wait(15000));
+    // The pass's last answer comes after it ended.
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    const QString connected = eventsStartingWith(recorder.events, QStringLiteral("status:")).value(0);
+    QVERIFY(connected.startsWith(QStringLiteral("status:Connected to ") + name));
+
+    m_sensor->setSilent(true);
+    m_sensor->clearReceived();
+    const qsizetype from = recorder.events.size();
+    m_worker->readUserSettings();
+    const int passLength = int(wire::readPassCommands.size());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= passLength, 15000);
+    QTRY_COMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:"), from),
+                 QStringList{QStringLiteral("status:No answer from ") + name});
+    // It goes on asking.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= 2 * passLength + 2, 15000);
+    const QString noAnswerLog = QStringLiteral("log:msg Error : Worker : read settings : No answer from ") + name;
+    QCOMPARE(recorder.count(noAnswerLog), 1);
+    const QStringList silent = recorder.events.mid(from);
+    QCOMPARE(silent.count(QStringLiteral("readDone")), 0);
+    QVERIFY(!silent.contains(QStringLiteral("enableAllButtons:1")));
+    QVERIFY(m_worker->isUnanswered());
+    QVERIFY(m_worker->readFlag());
+
+    m_sensor->setSilent(false);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.mid(from).contains(QStringLiteral("readDone")), 15000);
+    QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:"), from).last(), connected);
+    QVERIFY(!m_worker->isUnanswered());
+}
+
+void TestReadPass::stoppedStreamIsSaid_data()
+{
+    QTest::addColumn<int>("rateHz");
+    QTest::addColumn<int>("silenceMs"); // how long a silence goes unremarked
+    QTest::newRow("100 Hz: two seconds") << 100 << 2000;
+    QTest::newRow("1 Hz: five periods") << 1 << 5000;
+}
+
+// The sensor stops streaming while it stays connected: once the silence is
+// longer than a few periods (and 2 s), the status says since when no data
+// arrive, the event log says it once, and both say when the data come back.
+void TestReadPass::stoppedStreamIsSaid()
+{
+    QFETCH(int, rateHz);
+    QFETCH(int, silenceMs);
+    m_sensor->startStream(standin::Protocol::BinaryData, rateHz);
+    SignalRecorder recorder(m_worker);
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy samples(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy stale(m_worker, &Worker::signalOutputStale);
+    const QString name = m_sensor->portName();
+    m_worker->openSerialPort(serialSettings(name));
+    QVERIFY(done.wait(15000));
+    samples.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 2, 5000);
+    QCOMPARE(stale.size(), 0);
+    const QString connected = eventsStartingWith(recorder.events, QStringLiteral("status:")).value(0);
+
+    m_sensor->stopStream();
+    const QTime stopped = QTime::currentTime();
+    QElapsedTimer silence;
+    silence.start();
+    QVERIFY(stale.wait(silenceMs + 5000));
+    // Not before the silence is long enough (the worker's ticks may come a little early).
+    QVERIFY2(silence.elapsed() >= silenceMs * 8 / 10, qPrintable(QString::number(silence.elapsed())));
+    QCOMPARE(stale.at(0).at(0).toBool(), true);
+    const QString since = stale.at(0).at(1).toString();
+    const QTime sinceTime = QTime::fromString(since, QStringLiteral("HH:mm:ss"));
+    QVERIFY2(sinceTime.isValid(), qPrintable(since));
+    QVERIFY2(qAbs(sinceTime.secsTo(stopped)) <= 2, qPrintable(since));
+    QVERIFY(m_worker->isStreamStale());
+
+    const QString text = QStringLiteral("No data from %1 since %2").arg(name, since);
+    QTest::qWait(1000);
+    QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), QStringLiteral("status:") + text);
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : readSerialData : No data from ")), 1);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : readSerialData : ") + text), 1);
+
+    m_sensor->startStream(standin::Protocol::BinaryData, rateHz);
+    QTRY_COMPARE_WITH_TIMEOUT(stale.size(), 2, 10000);
+    QCOMPARE(stale.at(1).at(0).toBool(), false);
+    QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), connected);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Info : Worker : readSerialData : data from %1 again").arg(name)), 1);
+    QVERIFY(!m_worker->isStreamStale());
 }
 
 // A device read on one port says nothing about what a new connect finds.

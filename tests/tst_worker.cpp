@@ -29,6 +29,7 @@ private Q_SLOTS:
     void headerWithActivePortOutOfRange();
     void idleCountSkipsTicks();
     void haltStillAdvancesPass();
+    void haltHoldsSetCommands();
     void dataLog_data();
     void dataLog();
 
@@ -344,6 +345,37 @@ void TestWorker::haltStillAdvancesPass()
     QTest::qWait(300);
     QVERIFY(sensor.receivedLines().isEmpty());
     QCOMPARE(done.count(), 0);
+}
+
+// A halt that comes while set commands go out holds the rest of them: they
+// go once the halt ends, and the burst ends then, not as if they had gone.
+// A link that ends drops what it still held for its device.
+void TestWorker::haltHoldsSetCommands()
+{
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+    QSignalSpy done(&worker, &Worker::signalReadUserSettingsDone);
+    worker.consoleHalt(true);
+    worker.getIMUsettingsFlag(0x1 | 0x200, 1, QStringLiteral("0;1.50;0.00;0.00;50"));
+    QTest::qWait(500);
+    QVERIFY(sensor.receivedLines().isEmpty());
+    QCOMPARE(worker.pendingSetMask(), 0x201u);
+    QCOMPARE(done.size(), 0);
+
+    worker.consoleHalt(false);
+    QVERIFY(done.wait(5000));
+    QTRY_COMPARE(sensor.receivedLines(), (QByteArrayList{"$setfrq#50", "$setrof#1.50"}));
+
+    worker.consoleHalt(true);
+    worker.getIMUsettingsFlag(0x1, 1, QStringLiteral("0;1.50;0.00;0.00;20"));
+    worker.closeSerialPort();
+    QCOMPARE(worker.pendingSetMask(), 0u);
+    worker.consoleHalt(false);
+    openAndWaitForPass(worker, sensor);
+    QTest::qWait(300);
+    QVERIFY(!sensor.receivedLines().contains("$setfrq#20"));
 }
 
 void TestWorker::dataLog_data()

@@ -10,9 +10,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QNetworkInterface>
+#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -30,7 +32,10 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Stand-in motion sensor on a pseudo-terminal. Type the printed path "
-                                     "into the port box of the tool's settings dialog.");
+                                     "into the port box of the tool's settings dialog.\n"
+                                     "Lines typed on its standard input change it while it runs: stop and "
+                                     "start end and resume the serial stream (as --protocol and --rate give "
+                                     "it), mute and unmute its answers.");
     parser.addHelpOption();
     const QCommandLineOption protocolOption("protocol",
                                             "Stream this output protocol: " + QString::fromLatin1(names.join(", "))
@@ -119,6 +124,33 @@ int main(int argc, char** argv)
         if (streaming)
             udpSensor.startStream(rate);
     }
+
+    // A sensor that falls silent, to try what the tool then says.
+    const standin::Protocol resumed = streaming ? standin::allProtocols().at(found) : standin::Protocol::BinaryData;
+    QByteArray typed;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false); // end of input: nothing more to take
+            return;
+        }
+        typed.append(buf, int(n));
+        for (int end = typed.indexOf('\n'); end >= 0; end = typed.indexOf('\n')) {
+            const QByteArray command = typed.left(end).trimmed();
+            typed.remove(0, end + 1);
+            if (command == "stop")
+                sensor.stopStream();
+            else if (command == "start")
+                sensor.startStream(resumed, rate);
+            else if (command == "mute" || command == "unmute")
+                sensor.setSilent(command == "mute");
+            else if (!command.isEmpty())
+                err << "trelvix-standin: commands are stop, start, mute and unmute\n";
+            err.flush();
+        }
+    });
 
     std::printf("Stand-in sensor on %s\n", qPrintable(sensor.portName()));
     if (streaming)
