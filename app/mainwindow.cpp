@@ -501,11 +501,15 @@ void MainWindow::takeClosedSerialState()
 
 void MainWindow::closeSerialPort()
 {
+    // Every Ethernet connect and disconnect passes here: only a serial link
+    // that was asked for is worth a line.
+    const bool serialLink = connectionMode & 2;
     takeClosedSerialState();
     showStatusMessage(tr("Disconnected"));
     ui->actionConnect->setToolTip(QStringLiteral("Connect to serial port"));
     Q_EMIT signalCloseSerialPort();
-    errorLoggerWrite("msg Info : From main : closing SerialPort : " + m_settings->portName.toLatin1());
+    if (serialLink)
+        errorLoggerWrite("msg Info : From main : closing SerialPort : " + m_settings->portName.toLatin1());
 }
 
 void MainWindow::on_actionEthernetConnect_triggered()
@@ -538,6 +542,7 @@ void MainWindow::on_actionEthernetConnect_triggered()
     }
 
     QNetworkAddressEntry chosen;
+    bool cancelled = false;
     if (candidates.isEmpty()) {
         QMessageBox::critical(this, tr("Error"), QStringLiteral("Couldn't detect any network interfaces."),
                               QMessageBox::Ok);
@@ -550,11 +555,15 @@ void MainWindow::on_actionEthernetConnect_triggered()
         const int row = m_autoDetectDialog->chosenRow;
         if (row >= 0 && row < candidates.size())
             chosen = candidates.at(row);
+        else
+            cancelled = true;
     }
 
     if (chosen.ip().isNull()) {
-        QMessageBox::critical(this, tr("Error"), QStringLiteral(" Error Msg 1514, Not valid IP Entry."),
-                              QMessageBox::Ok);
+        // A choice the user cancelled is no error.
+        if (!cancelled)
+            QMessageBox::critical(this, tr("Error"), QStringLiteral(" Error Msg 1514, Not valid IP Entry."),
+                                  QMessageBox::Ok);
         // Nothing was connected: the action must not stay pressed as if it were.
         ui->actionEthernetConnect->setChecked(false);
     } else {

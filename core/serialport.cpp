@@ -31,14 +31,20 @@ void Worker::forgetLastDevice()
     m_factorySettings = FactorySettingsT();
     m_firmwareVersion = FirmwareVersion();
     m_heldAnswers.clear();
+    // Nor where it streamed, or which port of ours another program held.
+    m_answeredTarget.reset();
+    m_unconfirmedTarget.reset();
+    m_refusedDataPort = 0;
 }
 
 void Worker::openSerialPort(UserSettingsType settings)
 {
     // The window shows the Ethernet link off once the serial one is asked
     // for: it ends, as its own Disconnect ends it.
-    if (m_udpBound)
+    if (m_udpBound) {
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : openSerialPort : Ethernet link ended");
         endEthernetLink();
+    }
     forgetLastDevice();
     openPort(settings);
 }
@@ -139,8 +145,10 @@ void Worker::refreshSerialPort()
 {
     closeSerialPort();
     // Configure serial port shows the Ethernet link off: it ends too.
-    if (m_udpBound)
+    if (m_udpBound) {
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : Configure serial port : Ethernet link ended");
         endEthernetLink();
+    }
     Q_EMIT signalConfigureSerialPort();
 }
 

@@ -255,10 +255,10 @@ void Worker::handOverAnswer(int key, std::function<void()> emitter)
     m_heldAnswers.append({key, std::move(emitter)});
 }
 
-void Worker::logReceived(const QByteArray &line)
+void Worker::logReceived(const QByteArray &line, bool udp)
 {
     if (m_receivedLogLines >= ReceivedLogLinesPerSecond) {
-        ++m_receivedLogSkipped;
+        ++(udp ? m_udpLogSkipped : m_receivedLogSkipped);
         return;
     }
     ++m_receivedLogLines;
@@ -281,6 +281,9 @@ void Worker::flushHandOver()
         Q_EMIT signalErrorLoggerWrite(
             QByteArrayLiteral("msg Info : Worker : readSerialData : ") + QByteArray::number(skipped)
             + " more received lines not logged in the last second");
+    if (const int skipped = std::exchange(m_udpLogSkipped, 0))
+        Q_EMIT signalErrorLoggerWrite(QByteArrayLiteral("msg Info : Worker : UDP : ") + QByteArray::number(skipped)
+                                      + " more received lines not logged in the last second");
 }
 
 void Worker::emitSampleIfAllowed(uint8_t port)

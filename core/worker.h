@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QUdpSocket;
@@ -243,7 +244,8 @@ private:
     bool m_silenceLogged = false;
     // Hand-over of received answers and event-log lines, bounded per tick.
     void handOverAnswer(int key, std::function<void()> emitter);
-    void logReceived(const QByteArray &line);
+    // Lines of what the serial port or, with udp, the UDP sockets received.
+    void logReceived(const QByteArray &line, bool udp = false);
     void handOverIdentity();
     QList<std::pair<int, std::function<void()>>> m_heldAnswers;
     int m_answerSignals = 0;
@@ -251,6 +253,7 @@ private:
     int m_receivedLogLines = 0;
     int m_logWindowTicks = 0;
     int m_receivedLogSkipped = 0;
+    int m_udpLogSkipped = 0;
     void writeDataLog(const QByteArray &bytes);
     // The Ethernet link's switch-off: both sockets let go, link mode 0.
     void endEthernetLink();
@@ -260,6 +263,7 @@ private:
     QString linkStatusText() const;
     bool fromLinkedSensor(const QHostAddress &sender) const;
     void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
+    void noteForeignStream(const QHostAddress &sender);
     void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
@@ -401,6 +405,26 @@ private:
     // The local data port that the last rebind could not take, else 0: its
     // event-log line is written once.
     quint16 m_refusedDataPort = 0;
+    // Where the sensor listens and streams to, as its answers say.
+    struct StreamTarget
+    {
+        quint16 devicePort = 0;
+        quint16 destinationPort = 0;
+        std::array<uint8_t, 4> destinationIp{};
+        bool operator==(const StreamTarget &o) const
+        {
+            return devicePort == o.devicePort && destinationPort == o.destinationPort
+                && destinationIp == o.destinationIp;
+        }
+        bool operator!=(const StreamTarget &o) const { return !(*this == o); }
+    };
+    // That of the last answer taken; and a change of it that no set command
+    // of ours asked for, taken only once the next answer agrees.
+    std::optional<StreamTarget> m_answeredTarget;
+    std::optional<StreamTarget> m_unconfirmedTarget;
+    // Other hosts' datagrams on the data port since the console last said so.
+    int m_foreignUnnoted = 0;
+    QElapsedTimer m_foreignNoteClock;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

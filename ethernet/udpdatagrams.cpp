@@ -4,6 +4,7 @@
 #include "framing.h"
 #include "protocolvalue.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -190,11 +191,41 @@ float parameterValue16(const QByteArray &data, int index)
     return float(qFromBigEndian<qint16>(data.constData() + index)) / 100.0f;
 }
 
-std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
+namespace {
+
+// Text as the answer carries it: UTF-8 without control characters. A zero
+// byte ends it; what follows is padding and is not looked at.
+bool isAnswerText(const QByteArray &field)
 {
-    // The fixed part up to the part number must be there in any case.
-    if (!d.startsWith(AnswerKeyword) || d.size() < PartNumberAt)
+    const qsizetype zero = field.indexOf('\0');
+    const QByteArray text = zero < 0 ? field : field.left(zero);
+    for (const char c : text) {
+        const auto u = static_cast<uchar>(c);
+        if (u < 0x20 || u == 0x7f)
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(text);
+    Q_UNUSED(decoded);
+    return !utf8.hasError();
+}
+
+// The layout of an answer; with fault given, also its texts, and why it
+// cannot be taken.
+std::optional<SettingsAnswer> parseAnswer(const QByteArray &d, QByteArray *fault)
+{
+    const auto refuse = [fault](const char *why) -> std::optional<SettingsAnswer> {
+        if (fault)
+            *fault = why;
         return std::nullopt;
+    };
+    const auto notText = [fault](const QByteArray &field) { return fault && !isAnswerText(field); };
+
+    // The fixed part up to the part number must be there in any case.
+    if (!d.startsWith(AnswerKeyword))
+        return refuse("no answer keyword");
+    if (d.size() < PartNumberAt)
+        return refuse("ends inside its fixed fields");
 
     SettingsAnswer a;
     a.sensorIp = four(d, SensorIpAt);
@@ -206,6 +237,8 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
     a.destinationPort = u16(d, DestinationPortAt);
     a.imuFlags = u32(d, FlagsAt);
     a.customHeader = d.mid(HeaderAt, HeaderSize);
+    if (notText(a.customHeader))
+        return refuse("its Custom header is no text");
     for (int k = 0; k < 4; ++k)
         a.protocolWords[size_t(k)] = four(d, ProtocolWordsAt + 4 * k);
     a.ethTransport = u8(d, TransportAt);
@@ -220,7 +253,9 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
     const QByteArray prefix = d.mid(PartNumberAt, 3);
     if (prefix == "XJV" || prefix == "VIV") {
         if (d.size() < PartNumberAt + PartNumberSize)
-            return std::nullopt;
+            return refuse("ends inside its part number");
+        if (notText(d.mid(at + 4, 6)) || notText(d.mid(at + 11, 3)))
+            return refuse("its part number is no text");
         a.partNr = text(d, at, 3) + QString::number(u8(d, at + 3)) + text(d, at + 4, 6)
                    + QString::number(u8(d, at + 10)) + text(d, at + 11, 3);
         at += PartNumberSize;
@@ -228,11 +263,13 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
 
     // Firmware block: length byte, text.
     if (at >= d.size())
-        return std::nullopt;
+        return refuse("ends before its firmware text");
     const int firmwareLength = u8(d, at);
     ++at;
     if (firmwareLength > d.size() - at)
-        return std::nullopt;
+        return refuse("its firmware text runs past its end");
+    if (notText(d.mid(at, firmwareLength)))
+        return refuse("its firmware text is no text");
     a.firmwareVersion = text(d, at, firmwareLength);
     at += firmwareLength;
 
@@ -240,12 +277,14 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
     if (d.mid(at, AppVerTag.size()) == AppVerTag) {
         at += int(AppVerTag.size());
         if (at >= d.size())
-            return std::nullopt;
+            return refuse("ends inside its application block");
         const int appLength = static_cast<int8_t>(u8(d, at));
         ++at;
         if (appLength > 0) {
             if (appLength > d.size() - at)
-                return std::nullopt;
+                return refuse("its application text runs past its end");
+            if (notText(d.mid(at, appLength)))
+                return refuse("its application text is no text");
             a.applicationVersion = text(d, at, appLength);
             at += appLength;
         }
@@ -253,10 +292,35 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
 
     // The data-length byte closes the layout; it carries nothing we use.
     if (at >= d.size())
-        return std::nullopt;
+        return refuse("has no data-length byte");
     ++at;
     a.trailer = d.mid(at);
     return a;
+}
+
+} // namespace
+
+std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
+{
+    return parseAnswer(d, nullptr);
+}
+
+CheckedAnswer checkSettingsAnswer(const QByteArray &datagram)
+{
+    CheckedAnswer checked;
+    checked.answer = parseAnswer(datagram, &checked.fault);
+    if (!checked.answer)
+        return checked;
+    for (size_t port = 0; port < checked.answer->baudCodes.size(); ++port) {
+        const int code = checked.answer->baudCodes[port];
+        if (code >= BAUD_LIST.size()) {
+            checked.answer.reset();
+            checked.fault = "baud code " + QByteArray::number(code) + " of port " + QByteArray::number(port)
+                            + " is no index into the baud list";
+            break;
+        }
+    }
+    return checked;
 }
 
 bool subnetMismatch(quint32 sensor, quint32 adapter, quint32 netmask)

@@ -116,6 +116,18 @@ struct SettingsAnswer
 // never read past its end and never half applied.
 std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &datagram);
 
+// A settings answer checked before anything of it is taken: its layout and
+// lengths as parseSettingsAnswer reads them, every text field being text
+// (UTF-8 without control characters up to a zero byte, after which a field
+// is padding), and the baud codes being indexes into BAUD_LIST. Either the
+// answer, or in fault why it cannot be taken.
+struct CheckedAnswer
+{
+    std::optional<SettingsAnswer> answer;
+    QByteArray fault;
+};
+CheckedAnswer checkSettingsAnswer(const QByteArray &datagram);
+
 // The answer's own sensor address, device port and destination port, as
 // the console shows a settings answer: "192.168.0.100 @ 8088 -> 8080".
 QByteArray answerSummary(const SettingsAnswer &answer);

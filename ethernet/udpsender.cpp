@@ -45,15 +45,18 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (!parse)
         return {};
 
-    // A cut answer is dropped whole, before anything of it is taken: while a
-    // set command waits, its resend schedule simply goes on.
-    const std::optional<udp::SettingsAnswer> parsed = udp::parseSettingsAnswer(datagram);
-    if (!parsed) {
-        qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Incomplete settings answer#" << datagram.size();
+    // A cut or malformed answer is dropped whole, before anything of it is
+    // taken: while a set command waits, its resend schedule simply goes on.
+    const udp::CheckedAnswer checked = udp::checkSettingsAnswer(datagram);
+    if (!checked.answer) {
+        logReceived("msg Error : Worker : processUdpCmdDatagrams : settings answer of "
+                        + QByteArray::number(datagram.size()) + " bytes dropped, " + checked.fault,
+                    true);
         return {};
     }
-    const udp::SettingsAnswer &a = *parsed;
+    const udp::SettingsAnswer &a = *checked.answer;
 
+    const bool answersOurSet = m_setPending;
     if (m_setPending) {
         if (!datagram.endsWith(datasetSig))
             return {};
@@ -65,13 +68,27 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
         Q_EMIT enableAllButtons(true);
     }
 
-    // Port 0 is none to send to or stream to: rebinding to it would take a
-    // port of the system's choice, which the next answer undoes again.
-    if (a.devicePort != m_devicePort && a.devicePort != 0)
-        m_devicePort = a.devicePort;
-    if (a.destinationPort != m_localDataPort && a.destinationPort != 0) {
-        m_localDataPort = a.destinationPort;
-        m_rebindRequest = true;
+    // A new device port or stream target that no set command of ours asked
+    // for moves the link only once the next answer, asked for at once, says
+    // the same: one stray answer does not take the link elsewhere.
+    const StreamTarget target{a.devicePort, a.destinationPort, a.destinationIp};
+    const bool unconfirmed =
+        !answersOurSet && m_answeredTarget && target != *m_answeredTarget && target != m_unconfirmedTarget;
+    if (unconfirmed) {
+        m_unconfirmedTarget = target;
+        m_readFlag = true;
+    } else {
+        m_unconfirmedTarget.reset();
+        m_answeredTarget = target;
+        // Port 0 is none to send to or stream to: rebinding to it would take
+        // a port of the system's choice, which the next answer undoes again.
+        if (a.devicePort != m_devicePort && a.devicePort != 0)
+            m_devicePort = a.devicePort;
+        if (a.destinationPort != m_localDataPort && a.destinationPort != 0) {
+            m_localDataPort = a.destinationPort;
+            m_rebindRequest = true;
+        }
+        m_streamDestination = QHostAddress(QString::fromLatin1(octetTexts(a.destinationIp).join('.')));
     }
     handOverAnswer(KeyDevicePort, [this, port = QString::number(m_devicePort)] {
         Q_EMIT m_uiLineEditIMUUdpPortSetText(port);
@@ -85,8 +102,7 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (dotted != m_sensorAddress.toString())
         m_sensorAddress = QHostAddress(dotted);
     handOverAnswer(KeySensorIp, [this, sensorOctets] { Q_EMIT m_uiLineEditIMUIP4SetText(sensorOctets); });
-    m_streamDestination = QHostAddress(QString::fromLatin1(octetTexts(a.destinationIp).join('.')));
-    handOverAnswer(KeyDestinationIp, [this, octets = octetTexts(a.destinationIp)] {
+    handOverAnswer(KeyDestinationIp, [this, octets = octetTexts(m_answeredTarget->destinationIp)] {
         Q_EMIT m_uiLineEditDstIP4SetText(octets);
     });
 
@@ -149,8 +165,16 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     handOverIdentity();
 
     m_answerAge = 0;
-    // The trailer is binary (a set command's signature): hex keeps the log's lines whole.
-    logReceived("msg Info : Worker : processUdpCmdDatagrams : " + a.trailer.toHex());
+    if (unconfirmed)
+        logReceived("msg Info : Worker : processUdpCmdDatagrams : the sensor reports device port "
+                        + QByteArray::number(a.devicePort) + " and its stream to " + octetTexts(a.destinationIp).join('.')
+                        + ':' + QByteArray::number(a.destinationPort) + ", taken once its next answer agrees",
+                    true);
+    // The trailer is binary (a set command's signature): hex keeps the log's
+    // lines whole. An answer without one is named by what it says.
+    logReceived("msg Info : Worker : processUdpCmdDatagrams : "
+                    + (a.trailer.isEmpty() ? "settings answer " + udp::answerSummary(a) : a.trailer.toHex()),
+                true);
 
     return m_sensorAddress.toString() + QStringLiteral(" @ ") + QString::number(m_devicePort) + QStringLiteral(" -> ")
            + QString::number(m_localDataPort);
@@ -226,7 +250,7 @@ void Worker::sendGetCmdDatagram(QByteArray datagram)
 
     if (!usableSensor(m_scanning, m_sensorAddress)) {
         m_scanning = true;
-        Q_EMIT signalErrorLoggerWrite(error);
+        Q_EMIT signalErrorLoggerWrite(error + datagram + " : not sent, no sensor linked");
         m_readFlag = false;
         return;
     }
@@ -275,6 +299,9 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         if (summary.isEmpty())
             continue;
         m_linkSource = sender;
+        // Requests go where the sensor's datagrams come from, whatever
+        // address its answer names.
+        m_sensorAddress = QHostAddress(sender.toIPv4Address());
         m_rebindRequest = true;
         m_scanning = false;
         refreshLocalAdapterInfo();
@@ -297,22 +324,27 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
         const bool movedSensor = m_setPending && !m_sensorAddress.isNull()
             && sender.isEqual(m_sensorAddress, QHostAddress::ConvertV4MappedToIPv4) && udp::isSettingsAnswer(datagram)
             && datagram.endsWith(datasetSig);
-        // Only the sensor's own datagrams show that the link is alive.
-        if (fromLinkedSensor(sender) || movedSensor)
-            m_udpWatchdog = 0;
+        // Only the sensor's own datagrams show that the link is alive, and
+        // only they reach the samples, the console's data and the data log.
+        if (!fromLinkedSensor(sender) && !movedSensor) {
+            if (!(m_linkMode & 1u))
+                continue;
+            if (udp::isSettingsAnswer(datagram))
+                showForeignAnswer(datagram, sender);
+            else
+                noteForeignStream(sender);
+            continue;
+        }
+        m_udpWatchdog = 0;
 
         if (udp::isSettingsAnswer(datagram)) {
-            if (!fromLinkedSensor(sender) && !movedSensor) {
-                if (m_linkMode & 1u)
-                    showForeignAnswer(datagram, sender);
-                continue;
-            }
             m_answerAge = 0;
             if (m_linkMode & 1u) {
                 const QString summary = processUdpCmdDatagrams(datagram, true);
                 if (!summary.isEmpty()) {
                     if (movedSensor)
                         m_linkSource = sender;
+                    m_sensorAddress = QHostAddress(sender.toIPv4Address());
                     noteStreamDestination();
                 }
                 if (!m_halt)
@@ -320,16 +352,15 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
                 m_headerChanged = true;
             }
         } else if (udp::isOutputDatagram(datagram, m_ethPayloadProtocol) && (m_linkMode & 1u)) {
-            // No sample is taken while a read or a command waits for its answer.
+            // The recording keeps every datagram of the sensor, also where no
+            // decoder knows its payload and while an answer is awaited ...
+            writeDataLog(datagram.toHex() + "\r\n");
+            // ... but no sample is taken while a read or a command waits for it.
             if (m_readFlag || m_setPending)
                 continue;
             const QByteArray shown = processUdpDatagrams(datagram, true, sender).toUtf8();
-            const QByteArray line = shown + "\r\n";
             if (!m_halt)
-                queueConsoleText(ConsoleBatch::Lines, line);
-            // The recording keeps the datagram also where no decoder knows
-            // its payload and the console's line stays empty.
-            writeDataLog(shown.isEmpty() ? datagram.toHex() + "\r\n" : line);
+                queueConsoleText(ConsoleBatch::Lines, shown + "\r\n");
         }
     }
 }
@@ -376,26 +407,42 @@ void Worker::showForeignAnswer(const QByteArray &datagram, const QHostAddress &s
                         1);
     }
     logReceived("msg Info : Worker : UDP settings answer not taken : from " + from + ", the link is to "
-                + m_linkSource.toString().toUtf8());
+                    + m_linkSource.toString().toUtf8(),
+                true);
 }
 
 QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHostAddress &sender)
 {
-    if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
+    // Only the connected sensor's datagrams count: another sensor may stream
+    // to the same port, and its datagrams must not show the last sample again.
+    if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol)
+        || !fromLinkedSensor(sender))
         return {};
 
     // A payload protocol the decoders do not know gives an empty line.
     QString text;
     if (m_ethPayloadProtocol <= LastPredefinedProtocol) {
         text = QString::fromLatin1(datagram.toHex());
-        // Only the connected sensor's frames become samples: another sensor
-        // may stream to the same port, and junk read as floats shows values
-        // far off any scale.
-        if (fromLinkedSensor(sender)) {
-            if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
-                processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
-        }
+        // Junk read as floats shows values far off any scale.
+        if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
+            processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
     }
     emitSampleIfAllowed(EthernetRecord);
     return text;
+}
+
+// Another host streaming to our data port: the console says so at most once
+// a second, naming the sender and how many datagrams were not taken.
+void Worker::noteForeignStream(const QHostAddress &sender)
+{
+    ++m_foreignUnnoted;
+    if (m_foreignNoteClock.isValid() && m_foreignNoteClock.elapsed() < 1000)
+        return;
+    m_foreignNoteClock.start();
+    const int count = std::exchange(m_foreignUnnoted, 0);
+    if (!m_halt)
+        showConsoleLine("UDP : " + QByteArray::number(count) + (count == 1 ? " datagram" : " datagrams") + " from "
+                            + QHostAddress(sender.toIPv4Address()).toString().toUtf8()
+                            + " not taken, not the connected sensor\r\n",
+                        0);
 }

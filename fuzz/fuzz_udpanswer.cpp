@@ -1,5 +1,5 @@
-// Arbitrary datagrams through the settings-answer parser and into the
-// worker's device model, without sockets.
+// Arbitrary datagrams through the settings-answer parser and its check, and
+// into the worker's device model, without sockets.
 //
 // Input: byte 0 bit 0 puts the answer keyword in front of the rest (so most
 // inputs reach the fields), bit 1 makes a set command wait for an answer that
@@ -42,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(a->firmwareVersion.size() <= 255);
     }
 
+    // What the check takes it takes as the layout reads it; what it drops it says why.
+    const udp::CheckedAnswer checked = udp::checkSettingsAnswer(exact);
+    require(checked.answer.has_value() == checked.fault.isEmpty());
+    require(!checked.answer || (a && checked.answer->trailer == a->trailer
+                                && checked.answer->firmwareVersion == a->firmwareVersion));
+    if (checked.answer) {
+        for (const uint8_t code : checked.answer->baudCodes)
+            require(code < BAUD_LIST.size());
+    }
+
     // The event-log description of a set command takes any bytes.
     require(!udp::describeSettingsDatagram(exact).isEmpty());
     require(udp::headerText(exact).size() <= exact.size());
@@ -58,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const bool pending = w.isSetPending();
     const QString summary = w.processUdpCmdDatagrams(exact, true);
-    // Taken exactly when it parses and, with a command waiting, carries its signature.
-    require(summary.isEmpty() == (!a || (pending && !exact.endsWith(signature))));
+    // Taken exactly when it passes the check and, with a command waiting, carries its signature.
+    require(summary.isEmpty() == (!checked.answer || (pending && !exact.endsWith(signature))));
     require(summary.isEmpty() || !w.isSetPending());
     require(w.processUdpCmdDatagrams(exact, false).isEmpty());
     return 0;

@@ -5,8 +5,8 @@
 // Input: byte 0 picks the payload protocol, which a settings answer gives the
 // link; byte 1 bit 0 builds the datagram with the stand-in's builders from
 // the values that follow (and checks their texts), otherwise the rest is the
-// datagram as it is: from another address it must decode to nothing, from
-// the sensor as the decoders decode the frame it holds, if any.
+// datagram as it is: from another address it must come to nothing, from
+// the sensor decode as the decoders decode the frame it holds, if any.
 #include "ethframes.h"
 #include "fuzzapp.h"
 #include "fuzzinput.h"
@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OutputDataType expected = w.currentSample();
     const bool shown = udp::isOutputDatagram(datagram, payload) && payload <= LastPredefinedProtocol;
     const QString hex = shown ? QString::fromLatin1(datagram.toHex()) : QString();
-    // Another sensor's datagram is shown, never decoded.
+    // Another sensor's datagram is neither shown nor decoded.
     static const QHostAddress other(QStringLiteral("127.0.0.3"));
-    require(w.processUdpDatagrams(datagram, true, other) == hex);
+    require(w.processUdpDatagrams(datagram, true, other).isEmpty());
     require(w.currentSample().data == expected.data);
 
     const std::optional<QByteArray> frame = shown ? udp::payloadFrame(datagram, payload) : std::nullopt;

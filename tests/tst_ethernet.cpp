@@ -135,6 +135,17 @@ struct AnswerFields
     QByteArray trailer;
 };
 
+// Bytes that look like nothing, the same on every run.
+QByteArray noiseBytes(int size, quint32 seed = 12345)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    return bytes;
+}
+
 standin::EthSettings bareSettings()
 {
     standin::EthSettings s;
@@ -183,6 +194,9 @@ private Q_SLOTS:
     void answerLayout_data();
     void answerLayout();
     void cutAnswersAreDropped();
+    void answerChecks_data();
+    void answerChecks();
+    void eventLogLinesSayWhatTheyAreAbout();
     void offsets_data();
     void offsets();
     void answerIntoWorker();
@@ -213,6 +227,10 @@ private Q_SLOTS:
     void outputDatagramSizes();
     void onlyTheSensorsFramesDecoded_data();
     void onlyTheSensorsFramesDecoded();
+    void malformedAnswerFromTheSensor_data();
+    void malformedAnswerFromTheSensor();
+    void unaskedMoveWaitsForASecondAnswer_data();
+    void unaskedMoveWaitsForASecondAnswer();
     void noSensorFound();
     void watchdogReturnsToScanning();
     void anotherHostChangesNothing_data();
@@ -223,6 +241,7 @@ private Q_SLOTS:
     void dataSocketBoundWhenScanningEnds();
     void devicePortChangeKeepsSensor();
     void rebinds();
+    void portHeldSaidOnEachLink();
     void bindFailureAndDisconnect();
     void serialSideEndsTheLink_data();
     void serialSideEndsTheLink();
@@ -407,14 +426,91 @@ void TestEthernet::cutAnswersAreDropped()
     foreignPrefix.partNumber = standin::partNumber("GYR", 1, "ABCDEF", 2, "GHI");
     QVERIFY(!udp::parseSettingsAnswer(standin::buildSettingsAnswer(foreignPrefix)));
 
-    // The worker takes nothing of a cut answer and says nothing.
+    // The worker takes nothing of a cut answer and says why in the event log.
     Worker w;
     EthRecorder rec(&w);
     const QByteArray answer = standin::buildSettingsAnswer(withApp);
     QCOMPARE(w.processUdpCmdDatagrams(answer.left(answer.size() - 1), true), QString());
     QCOMPARE(w.processUdpCmdDatagrams(answer, false), QString());
-    QVERIFY(rec.events.isEmpty());
+    QCOMPARE(rec.events, QStringList(QStringLiteral("log:msg Error : Worker : processUdpCmdDatagrams : settings "
+                                                    "answer of %1 bytes dropped, has no data-length byte")
+                                         .arg(answer.size() - 1)));
     QVERIFY(w.sensorAddress().isNull());
+}
+
+// Before anything of an answer is taken, its texts must be text and its baud
+// codes indexes into the baud list; what is dropped says why.
+void TestEthernet::answerChecks_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("fault"); // empty: taken
+
+    standin::EthSettings full;
+    full.partNumber = standin::partNumber("XJV", 1, "ABCDEF", 2, "GHI");
+    const auto row = [&full](const char *name, const std::function<void(standin::EthSettings &)> &change,
+                             const QByteArray &fault) {
+        standin::EthSettings s = full;
+        change(s);
+        QTest::newRow(name) << standin::buildSettingsAnswer(s, "\x12\x34\xab\xcd") << fault;
+    };
+    row("every field", [](standin::EthSettings &) {}, {});
+    row("a header padded after its text", [](standin::EthSettings &s) { s.customHeader = QByteArray("HDR\0\x9f\x01\xff\0", 8); },
+        {});
+    row("a firmware text beyond ASCII", [](standin::EthSettings &s) { s.firmware = "V2 \xc2\xb0"; }, {});
+    row("baud code 8 on port 2", [](standin::EthSettings &s) { s.baudCodes[2] = 8; },
+        "baud code 8 of port 2 is no index into the baud list");
+    row("baud code 255 on port 0", [](standin::EthSettings &s) { s.baudCodes[0] = 255; },
+        "baud code 255 of port 0 is no index into the baud list");
+    row("a control byte in the firmware text", [](standin::EthSettings &s) { s.firmware = "Jan\x05 15"; },
+        "its firmware text is no text");
+    row("a firmware text that is no UTF-8", [](standin::EthSettings &s) { s.firmware = "V2 \xc3\x28"; },
+        "its firmware text is no text");
+    row("a line break in the part number", [](standin::EthSettings &s) {
+        s.partNumber = standin::partNumber("VIV", 1, "AB\nDEF", 2, "GHI");
+    }, "its part number is no text");
+    row("DEL in the application text", [](standin::EthSettings &s) { s.application = "2.\x7f"; },
+        "its application text is no text");
+    row("a control byte in the header", [](standin::EthSettings &s) { s.customHeader = QByteArray("H\x01\0\0\0\0\0\0", 8); },
+        "its Custom header is no text");
+
+    standin::EthSettings bare = bareSettings();
+    bare.firmware = "fw";
+    const QByteArray shortest = standin::buildSettingsAnswer(bare); // 79 + 1 + 2 + 1 bytes
+    QTest::newRow("without its data-length byte") << shortest.left(82) << QByteArray("has no data-length byte");
+    QTest::newRow("cut in the firmware text") << shortest.left(81) << QByteArray("its firmware text runs past its end");
+    QTest::newRow("cut in the fixed fields") << shortest.left(78) << QByteArray("ends inside its fixed fields");
+    QTest::newRow("no answer keyword") << QByteArray("$TALVEN#ANX#") + shortest.mid(12) << QByteArray("no answer keyword");
+    QTest::newRow("146 bytes: the keyword and noise")
+        << QByteArray(udp::AnswerKeyword) + noiseBytes(134) << QByteArray("its Custom header is no text");
+}
+
+void TestEthernet::answerChecks()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, fault);
+    const udp::CheckedAnswer checked = udp::checkSettingsAnswer(answer);
+    QCOMPARE(checked.fault, fault);
+    QCOMPARE(checked.answer.has_value(), fault.isEmpty());
+    // What is taken is what the layout says.
+    if (checked.answer)
+        QCOMPARE(checked.answer->trailer, udp::parseSettingsAnswer(answer)->trailer);
+}
+
+// Event-log lines say what they are about: no line ends at its colon.
+void TestEthernet::eventLogLinesSayWhatTheyAreAbout()
+{
+    Worker w;
+    EthRecorder rec(&w);
+    // No sensor linked: the read is refused.
+    w.sendGetCmdDatagram(udp::buildReadRequestHead(0));
+    QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(standin::EthSettings()), true).isEmpty());
+    QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(standin::EthSettings(), "\x01\x02\x03\x04"), true)
+                 .isEmpty());
+    QCOMPARE(rec.startingWith("log:"),
+             QStringList({"log:msg Error : Worker : UDP sendGetCmdDatagram : "
+                              + QString::fromLatin1(udp::buildReadRequestHead(0)) + " : not sent, no sensor linked",
+                          "log:msg Info : Worker : processUdpCmdDatagrams : settings answer 127.0.0.1 @ 8088 -> 8080",
+                          "log:msg Info : Worker : processUdpCmdDatagrams : 01020304"}));
 }
 
 void TestEthernet::offsets_data()
@@ -592,6 +688,13 @@ void TestEthernet::answerFloodBoundedPerTick()
     QVERIFY(held.contains(QStringLiteral("freq:%1").arg(answers)));
     QCOMPARE(held.filter(QStringLiteral("identity:")).size(), 1);
     QCOMPARE(w.protocolRecord(0).value, 18u);
+
+    // A second's ticks: one line counts the answers' lines the event log was spared.
+    for (int tick = 1; tick < Worker::TicksPerSecond; ++tick)
+        w.flushHandOver();
+    QCOMPARE(rec.startingWith("log:").last(), QStringLiteral("log:msg Info : Worker : UDP : %1 more received lines not "
+                                                             "logged in the last second")
+                                                  .arg(answers - Worker::ReceivedLogLinesPerSecond));
 }
 
 void TestEthernet::signatureWhilePending()
@@ -874,15 +977,29 @@ void TestEthernet::setCommandResentAndGivenUp()
     const QByteArray datagram = standin::buildSettingsDatagram(sensor.settings(), 1);
     sensor.clearReceived();
     rec.events.clear();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), datagram, 0);
 
-    // While it waits, the output stream is neither shown nor logged.
+    // While it waits, the output stream is not shown, but the data log keeps
+    // every datagram of it.
     sensor.startStream(100);
     QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Settings).size() >= 3, 10000);
     QVERIFY(w.isSetPending());
     QVERIFY(sensor.streamed().size() > 50);
     QCOMPARE(rec.countStartingWith("console2:"), 0);
     sensor.stopStream();
+    QByteArray expected;
+    for (const QByteArray &d : sensor.streamed())
+        expected += d.toHex() + "\r\n";
+    QFile log(logName);
+    QTRY_COMPARE(log.size(), qint64(expected.size())); // the datagrams still on their way
+    QVERIFY(w.isSetPending());
+    w.startDataLogging(false, QString());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), expected);
 
     // Sent once, then at resend counts 10 to 100; given up at 101.
     QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 30000);
@@ -1086,8 +1203,9 @@ void TestEthernet::outputDatagramSizes()
     QCOMPARE(rec.startingWith("console2:"), shown);
 }
 
-// Junk on the data port, and frames from another sensor streaming to the
-// same port, reach the console and the data log but never the sample.
+// Junk from the sensor reaches the console and the data log but never the
+// sample; a frame from another sensor streaming to the same port reaches
+// none of them, and the console says once that it was not taken.
 void TestEthernet::onlyTheSensorsFramesDecoded_data()
 {
     QTest::addColumn<QString>("from");
@@ -1097,12 +1215,7 @@ void TestEthernet::onlyTheSensorsFramesDecoded_data()
     std::array<float, 18> values{};
     values.fill(1.5f);
     const QByteArray frame = standin::buildBinaryDataFrame(values);
-    QByteArray junk(1400, Qt::Uninitialized);
-    quint32 x = 12345;
-    for (char &c : junk) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
+    const QByteArray junk = noiseBytes(1400);
     QByteArray badCheck = frame;
     badCheck[82] = char(badCheck.at(82) ^ 0x40);
     QTest::newRow("a frame from the sensor") << "127.0.0.1" << frame << true;
@@ -1135,13 +1248,28 @@ void TestEthernet::onlyTheSensorsFramesDecoded()
     QVERIFY(source.bind(QHostAddress(from), 0));
     rec.events.clear();
     QCOMPARE(source.writeDatagram(datagram, Loopback, w.localDataPort()), qint64(datagram.size()));
+    QFile log(logName);
+    if (QHostAddress(from) != Loopback) {
+        // Another device: not shown, not logged, no sample, not even the last one again.
+        QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("console0:"),
+                                  QStringList("console0:UDP : 1 datagram from " + from
+                                              + " not taken, not the connected sensor\r\n"),
+                                  5000);
+        QTest::qWait(300); // six ticks, each of which could show a sample
+        w.startDataLogging(false, QString());
+        QCOMPARE(rec.countStartingWith("console2:"), 0);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(w.currentSample().data, before.data);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray());
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
     w.startDataLogging(false, QString());
 
-    // Shown and logged as ever, whatever it is.
+    // The sensor's datagrams are shown and logged as ever, whatever they are.
     QCOMPARE(rec.startingWith("console2:"), QStringList("console2:" + QString::fromLatin1(datagram.toHex()) + "\r\n"));
-    QFile log(logName);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), datagram.toHex() + "\r\n");
 
@@ -1153,6 +1281,131 @@ void TestEthernet::onlyTheSensorsFramesDecoded()
         QCOMPARE(sample.data, before.data);
         QCOMPARE(w.currentSample().data, before.data);
     }
+}
+
+// One malformed answer from the sensor's own address is dropped with a line
+// in the event log: nothing of it reaches the window or the link, whose
+// samples go on.
+void TestEthernet::malformedAnswerFromTheSensor_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("the keyword and noise") << QByteArray(udp::AnswerKeyword) + noiseBytes(134)
+                                           << QStringLiteral("its Custom header is no text");
+    standin::EthSettings s;
+    s.ip = {127, 0, 0, 9};
+    s.destinationIp = {127, 0, 0, 9};
+    s.devicePort = 43327;
+    s.destinationPort = 9118;
+    s.serial = 999;
+    s.baudCodes = {5, 5, 200, 0};
+    QTest::newRow("a baud code out of range") << standin::buildSettingsAnswer(s)
+                                             << QStringLiteral("baud code 200 of port 2 is no index into the baud list");
+}
+
+void TestEthernet::malformedAnswerFromTheSensor()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, fault);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3, 5000);
+
+    QUdpSocket sameAddress;
+    QVERIFY(sameAddress.bind(Loopback, 0));
+    rec.events.clear();
+    QCOMPARE(sameAddress.writeDatagram(answer, Loopback, w.localDataPort()), qint64(answer.size()));
+    const QString dropped = QStringLiteral("log:msg Error : Worker : processUdpCmdDatagrams : settings answer of %1 "
+                                           "bytes dropped, %2")
+                                .arg(answer.size())
+                                .arg(fault);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(dropped), 5000);
+    const qsizetype before = shown.count();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= before + 10, 5000);
+    sensor.stopStream();
+
+    QCOMPARE(w.sensorAddress(), Loopback);
+    QCOMPARE(w.devicePort(), quint16(8088));
+    QCOMPARE(w.localDataPort(), quint16(8080));
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
+    for (const char *prefix : {"imuPort:", "localPort:", "imuIp:", "dstIp:", "identity:", "baud:", "eth:"})
+        QCOMPARE(rec.startingWith(QString::fromLatin1(prefix)), QStringList());
+}
+
+// An answer from the sensor's address that names another device port and
+// stream target than the sensor's last answer, with no set command of ours
+// asking for it, moves nothing until the next answer, asked for at once,
+// says the same. Requests keep going where the sensor's datagrams come from.
+void TestEthernet::unaskedMoveWaitsForASecondAnswer_data()
+{
+    QTest::addColumn<bool>("sensorMoves"); // else one stray answer names the move
+    QTest::newRow("one stray answer") << false;
+    QTest::newRow("the sensor moved") << true;
+}
+
+void TestEthernet::unaskedMoveWaitsForASecondAnswer()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(bool, sensorMoves);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    // Where the stray answer would send the link's requests.
+    QUdpSocket elsewhere;
+    QVERIFY(elsewhere.bind(QHostAddress(QStringLiteral("127.0.0.9")), 8099));
+    QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
+    sensor.startStream(50);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3, 5000);
+    sensor.clearReceived();
+    rec.events.clear();
+
+    const QString held = "log:msg Info : Worker : processUdpCmdDatagrams : the sensor reports device port %1 and its "
+                         "stream to %2:%3, taken once its next answer agrees";
+    if (sensorMoves) {
+        sensor.settings().destinationPort = 8097;
+        w.readUserSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(w.localDataPort(), quint16(8097), 5000);
+        // Two reads: the one asked for, and the one that confirmed the move.
+        QCOMPARE(sensor.received(Kind::Read).size(), 2);
+        QCOMPARE(rec.startingWith(held.left(60)), QStringList(held.arg(8088).arg("127.0.0.1").arg(8097)));
+        // The stream is read on its new port.
+        const qsizetype before = shown.count();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= before + 5, 5000);
+        QVERIFY(rec.countStartingWith("console2:") >= 5);
+    } else {
+        standin::EthSettings stray = sensor.settings();
+        stray.ip = {127, 0, 0, 9};
+        stray.destinationIp = {127, 0, 0, 9};
+        stray.devicePort = 8099;
+        stray.destinationPort = 9118;
+        QUdpSocket sameAddress;
+        QVERIFY(sameAddress.bind(Loopback, 0));
+        const QByteArray answer = standin::buildSettingsAnswer(stray);
+        QCOMPARE(sameAddress.writeDatagram(answer, Loopback, w.localDataPort()), qint64(answer.size()));
+        // Asked again at once, at the sensor's own address; its answer says
+        // nothing moved.
+        QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 2, 5000);
+        QCOMPARE(rec.startingWith(held.left(60)), QStringList(held.arg(8099).arg("127.0.0.9").arg(9118)));
+        const qsizetype before = shown.count();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= before + 10, 5000);
+        QCOMPARE(w.localDataPort(), quint16(8080));
+        QCOMPARE(w.devicePort(), quint16(8088));
+        QVERIFY(!rec.events.contains("eth:Reset Conecction"));
+        for (const QString &port : rec.startingWith("localPort:"))
+            QCOMPARE(port, QStringLiteral("localPort:8080"));
+        // The next read, too, goes to the sensor.
+        w.readUserSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 2, 5000);
+        QCOMPARE(w.sensorAddress(), Loopback);
+        QVERIFY(!elsewhere.hasPendingDatagrams());
+    }
+    sensor.stopStream();
 }
 
 // With no sensor on the network the scan goes on, and after about 10 s the
@@ -1290,10 +1543,13 @@ void TestEthernet::watchdogCountsOnlyTheSensor()
     StandinUdpSensor other;
     QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
     other.startStream(50); // to 127.0.0.1:8080, our data socket
-    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console0:UDP : ") >= 1, 5000);
     QVERIFY(!w.isScanning());
 
     QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    // None of its datagrams was shown as data; the console said so now and then.
+    QCOMPARE(rec.countStartingWith("console2:"), 0);
+    QVERIFY(rec.countStartingWith("console0:UDP : ") * 10 < other.streamed().size());
     QVERIFY(rec.events.contains("eth:Reset Conecction"));
     QVERIFY(rec.events.contains("log:msg Error : Worker : UDP watchdog : nothing from the sensor at 127.0.0.1, "
                                 "scanning again"));
@@ -1480,6 +1736,28 @@ void TestEthernet::rebinds()
     QCOMPARE(rec.countStartingWith(QStringLiteral("log:msg Error : Worker : UDP : local port %1 cannot be bound : ").arg(taken)), 1);
 }
 
+// The sensor streams to a port another program holds: the event log says
+// so once on each link, not once in the program's run.
+void TestEthernet::portHeldSaidOnEachLink()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QUdpSocket blocker;
+    QVERIFY(blocker.bind(Loopback, 0, QAbstractSocket::DontShareAddress));
+    const quint16 taken = blocker.localPort();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    sensor.settings().destinationPort = taken;
+    const QString held = QStringLiteral("log:msg Error : Worker : UDP : local port %1 cannot be bound : ").arg(taken);
+    for (int link = 1; link <= 2; ++link) {
+        START_LINK(parties);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith(held), 1, 5000);
+        w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+        sensor.stop();
+        sensor.clearReceived();
+        rec.events.clear();
+    }
+}
+
 void TestEthernet::bindFailureAndDisconnect()
 {
     REQUIRE_ISOLATED_NETWORK();
@@ -1538,6 +1816,9 @@ void TestEthernet::serialSideEndsTheLink()
         w.openSerialPort(settings);
     }
     QVERIFY(rec.events.contains("eth:Disconnected"));
+    // The event log says why the link ended.
+    QVERIFY(rec.events.contains(configure ? "log:msg Info : Worker : Configure serial port : Ethernet link ended"
+                                          : "log:msg Info : Worker : openSerialPort : Ethernet link ended"));
     QVERIFY(!w.isUdpBound());
     QCOMPARE(w.linkMode(), 0u);
     // The link's port is free again: nothing here reads the sensor's stream any more.

@@ -478,6 +478,69 @@ private Q_SLOTS:
         }
     }
 
+    // Connect Ethernet on adapters that come and go: a cancelled choice says
+    // nothing, a Connect once the adapter is back works, no line says a serial
+    // port closed that was never open, and no answer disables Disconnect.
+    void ethernetAdapterChoice()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("192.168.77.10/24"));
+        QVERIFY(adapter.made());
+
+        MainWindow w;
+        w.show();
+        QSignalSpy ethernet(&w, &MainWindow::signalEthernetConnectTriggered);
+        QStringList boxes;
+        m_modals.answer([&boxes](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                boxes << box->text();
+                box->button(QMessageBox::Ok)->click();
+            } else if (qobject_cast<DialogAutoDetect *>(modal)) {
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+            return false; // every modal from now on
+        });
+        auto *action = child<QAction>(&w, "actionEthernetConnect");
+
+        // The adapter is down: nothing to connect with.
+        QVERIFY(net::ip({"link", "set", "trlvx0", "down"}));
+        action->trigger();
+        QCOMPARE(boxes, (QStringList{"Couldn't detect any network interfaces.", " Error Msg 1514, Not valid IP Entry."}));
+        QVERIFY(!action->isChecked());
+        // Back up: the first Connect links on it.
+        QVERIFY(net::ip({"link", "set", "trlvx0", "up"}));
+        boxes.clear();
+        action->trigger();
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(ethernet.count(), 1);
+        QCOMPARE(ethernet.last().at(0).toBool(), true);
+        QCOMPARE(ethernet.last().at(1).value<QHostAddress>(), QHostAddress(QStringLiteral("192.168.77.10")));
+        QCOMPARE(w.linkRequest(), 1);
+
+        // An answer naming hardware without Ethernet: the link can still be ended.
+        FactorySettingsT identity;
+        identity.hardwareId = QStringLiteral("212");
+        w.enableSpecialHardwareFeature(identity);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QCOMPARE(w.linkRequest(), 0);
+        QCOMPARE(ethernet.count(), 2);
+
+        // Two addresses to choose from; Escape on the list says nothing.
+        QVERIFY(net::ip({"addr", "add", "192.168.78.10/24", "dev", "trlvx0"}));
+        action->setEnabled(true);
+        action->trigger();
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(ethernet.count(), 2);
+        QVERIFY(!action->isChecked());
+        QCOMPARE(w.linkRequest(), 0);
+
+        // No serial port was open at any time.
+        QVERIFY(!hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Info : From main : closing SerialPort")));
+    }
+
     void subnetWarningOnce()
     {
         MainWindow w;

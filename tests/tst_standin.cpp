@@ -151,6 +151,8 @@ private slots:
     void serialChangeReadOverUdp();
     void udpChangeReadOverSerial_data();
     void udpChangeReadOverSerial();
+    void serialMoveOfUdpSide_data();
+    void serialMoveOfUdpSide();
 };
 
 void TstStandin::getCommandAnswers_data()
@@ -697,6 +699,44 @@ void TstStandin::udpChangeReadOverSerial()
     const QByteArray datagram = standin::buildSettingsDatagram(sent, 7);
     QVERIFY(device.ask(datagram).endsWith(standin::settingsDatagramId(datagram)));
     QCOMPARE(device.serialAnswer(get), expected);
+}
+
+// The serial side's "$setsrp#" and "$setsip#" move the UDP side's socket,
+// as they move the one device's: it answers where it says it is.
+void TstStandin::serialMoveOfUdpSide_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::newRow("device port") << QByteArray("srp");
+    QTest::newRow("device address") << QByteArray("sip");
+}
+
+void TstStandin::serialMoveOfUdpSide()
+{
+    QFETCH(QByteArray, tag);
+    BothSides device;
+    QVERIFY(device.open());
+    QHostAddress address(QHostAddress::LocalHost);
+    quint16 port = device.udp.localPort();
+    if (tag == "srp") {
+        QUdpSocket probe; // a port that is free
+        QVERIFY(probe.bind(address, 0));
+        port = probe.localPort();
+    } else {
+        address = QHostAddress(QStringLiteral("127.0.0.5"));
+    }
+    const QByteArray value = tag == "srp" ? QByteArray::number(port) : address.toString().toLatin1();
+    QCOMPARE(device.serialAnswer("$set" + tag + '#' + value), '$' + tag + '#' + value);
+    QTRY_COMPARE(device.udp.localPort(), port);
+    QTRY_COMPARE(device.udp.localAddress(), address);
+
+    device.program.writeDatagram(Discovery, address, port);
+    QTRY_VERIFY(device.program.hasPendingDatagrams());
+    const QNetworkDatagram answer = device.program.receiveDatagram();
+    QCOMPARE(answer.senderAddress(), address);
+    QCOMPARE(answer.senderPort(), int(port));
+    const QByteArray bytes = answer.data();
+    QCOMPARE(qFromBigEndian<quint16>(bytes.constData() + 32), port);
+    QCOMPARE(bytes.mid(12, 4), QByteArray::fromHex(QByteArray::number(address.toIPv4Address(), 16).rightJustified(8, '0')));
 }
 
 QTEST_GUILESS_MAIN(TstStandin)

@@ -200,7 +200,9 @@ void MainWindow::enableSpecialHardwareFeature(FactorySettingsT identity)
             ui->tabWidget->setTabEnabled(i, heading);
     }
 
-    const bool ethernet = hardwareHasEthernet(identity.hardwareId);
+    // An answer that came over Ethernet shows the hardware has it, whatever
+    // its id says: the link, or its search, can always be ended and edited.
+    const bool ethernet = hardwareHasEthernet(identity.hardwareId) || (connectionMode & 1);
     ui->actionEthernetConnect->setEnabled(ethernet);
     ui->groupBoxEthernet->setEnabled(ethernet);
 }

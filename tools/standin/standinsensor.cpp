@@ -461,6 +461,7 @@ QByteArray StandinSensor::applySet(const QByteArray& tag, const QByteArray& valu
     // answer is out; the answer itself still goes at the old one.
     if (m_answerBaud != 0 && tag == "bd" + QByteArray::number(activePort() + 1) && value.toInt() > 0)
         m_answerBaud = value.toInt();
+    emit valueSet(tag);
     return '$' + tag + '#' + m_values.value(tag);
 }
 

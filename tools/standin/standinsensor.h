@@ -118,6 +118,8 @@ public:
 
 signals:
     void lineReceived(QByteArray line);
+    // A setting was changed, by a set command or setValue.
+    void valueSet(QByteArray tag);
     // Bytes that have gone onto the terminal, in order, as each write took them.
     void bytesSent(QByteArray bytes);
 

@@ -6,7 +6,16 @@
 #include "standinsensor.h"
 
 #include <QNetworkInterface>
+#include <QScopedValueRollback>
 #include <QUdpSocket>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#endif
 
 namespace {
 
@@ -52,6 +61,35 @@ bool heldHere(const QHostAddress& a)
     return QNetworkInterface::allAddresses().contains(a);
 }
 
+#ifdef Q_OS_LINUX
+// Sends from the given source address on a socket bound to any address (Qt
+// cannot choose the source address of an IPv4 datagram here).
+bool sendFrom(qintptr fd, const QByteArray& bytes, const QHostAddress& from, const QHostAddress& to, quint16 port)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = htonl(to.toIPv4Address());
+    iovec data{const_cast<char*>(bytes.constData()), size_t(bytes.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &destination;
+    message.msg_namelen = sizeof destination;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(from.toIPv4Address());
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    return ::sendmsg(int(fd), &message, 0) == bytes.size();
+}
+#endif
+
 } // namespace
 
 StandinUdpSensor::StandinUdpSensor(QObject* parent) : QObject(parent)
@@ -68,7 +106,30 @@ StandinUdpSensor::~StandinUdpSensor()
 void StandinUdpSensor::setSerialSide(StandinSensor* serialSide)
 {
     m_device = serialSide;
+    connect(serialSide, &StandinSensor::valueSet, this, &StandinUdpSensor::followSerialSide);
     readDevice();
+}
+
+void StandinUdpSensor::followSerialSide(const QByteArray& tag)
+{
+    if (m_writingDevice || !m_socket || (tag != "srp" && tag != "sip"))
+        return;
+    readDevice();
+    moveTo(addressToListenAt(), m_settings.devicePort);
+    // A port or address it could not take: it reports where it listens.
+    if (m_settings.devicePort != m_socket->localPort()) {
+        m_settings.devicePort = m_socket->localPort();
+        writeDevice();
+    }
+}
+
+QHostAddress StandinUdpSensor::addressToListenAt() const
+{
+    // On loopback it takes a fixed address it is given, as the device does;
+    // one that takes its address itself stays, and so does one on an adapter.
+    const QHostAddress given = addressOf(m_settings.ip);
+    return m_ownAddress.isNull() && given.isLoopback() && !(m_settings.flags & 0x10u) ? given
+                                                                                      : m_socket->localAddress();
 }
 
 bool StandinUdpSensor::start(const QHostAddress& address, quint16 port)
@@ -124,6 +185,7 @@ void StandinUdpSensor::writeDevice()
 {
     if (!m_device)
         return;
+    const QScopedValueRollback<bool> writing(m_writingDevice, true);
     const QHash<QByteArray, QByteArray> values = standin::serialValuesOf(m_settings);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // Only what changed, as the set commands of a change would.
@@ -222,6 +284,12 @@ bool StandinUdpSensor::sendTo(const QByteArray& bytes, const QHostAddress& to, q
         ++m_refused;
         return false;
     }
+#ifdef Q_OS_LINUX
+    // Its socket listens on every address: what it sends must come from its
+    // own, as a device's datagrams do, not from the address the system picks.
+    if (!m_ownAddress.isNull())
+        return sendFrom(m_socket->socketDescriptor(), bytes, m_ownAddress, to, port);
+#endif
     return m_socket->writeDatagram(bytes, to, port) == bytes.size();
 }
 
@@ -253,12 +321,7 @@ void StandinUdpSensor::onReadyRead()
             if (!m_ownAddress.isNull())
                 m_settings.ip = octetsOf(m_ownAddress);
             writeDevice();
-            // On loopback it takes a fixed address it is given, as the
-            // device does; one that takes its address itself stays.
-            moveTo(m_ownAddress.isNull() && addressOf(m_settings.ip).isLoopback() && !(m_settings.flags & 0x10u)
-                       ? addressOf(m_settings.ip)
-                       : m_socket->localAddress(),
-                   m_settings.devicePort);
+            moveTo(addressToListenAt(), m_settings.devicePort);
             if (m_answerSettings) {
                 const QByteArray trailer = m_trailerOverride.isEmpty() ? standin::settingsDatagramId(d)
                                                                        : m_trailerOverride;

@@ -115,11 +115,17 @@ private:
     void readDevice();
     void writeDevice();
     void runsAt(const QHostAddress& address);
+    // Where the device's address and port say it listens.
+    QHostAddress addressToListenAt() const;
+    // The serial side moved the device's port or address: the socket follows.
+    void followSerialSide(const QByteArray& tag);
     void streamTick();
 
     QUdpSocket* m_socket = nullptr;
     QHostAddress m_ownAddress; // null on loopback
     QPointer<StandinSensor> m_device;
+    // This side is writing its values into the serial side.
+    bool m_writingDevice = false;
     bool m_recording = true;
     standin::EthSettings m_settings;
     bool m_answerRequests = true;
