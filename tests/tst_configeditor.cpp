@@ -143,12 +143,12 @@ bool typeOver(QLineEdit *edit, const QString &text)
 }
 
 // Hands a settings answer to the window's worker in the worker's thread, as
-// the data socket would; false when the call could not be made.
+// the data socket would.
 bool takeEthernetAnswer(MainWindow *w, const QByteArray &answer, QString *summary)
 {
     Worker *k = w->worker();
-    return QMetaObject::invokeMethod(
-        k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection, summary);
+    *summary = callInThread(k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); });
+    return true;
 }
 
 EthSettingsValues baseValues()

@@ -977,12 +977,8 @@ private Q_SLOTS:
         for (const QString &line : eventLogLines(m_dir))
             errorLines += line.startsWith(errorLine) ? 1 : 0;
         QCOMPARE(errorLines, 1);
-        // The answer comes back as the call's result: written by Qt, read after its wait.
         Worker *worker = w.worker();
-        bool workerLogging = true;
-        QMetaObject::invokeMethod(
-            worker, [worker] { return worker->isLogging(); }, Qt::BlockingQueuedConnection, &workerLogging);
-        QVERIFY(!workerLogging);
+        QVERIFY(!callInThread(worker, [worker] { return worker->isLogging(); }));
 
         if (filesystem) {
             // What did reach the file is the stream as it was sent, up to the full disk.
