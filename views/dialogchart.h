@@ -73,6 +73,8 @@ private:
         QCheckBox *box = nullptr;
         int field = 0;
         double margin = 0.0;
+        // Recording stopped since its last point: the next one starts a new stretch.
+        bool gapPending = false;
     };
     struct Chart
     {
@@ -85,6 +87,7 @@ private:
     };
 
     void plotSample(Chart &chart, const OutputDataType &sample);
+    void breakCurves(const QCheckBox *box = nullptr);
     void setupLabels();
     void setupCheckBoxes();
     void checkBoxChanged(int bit, QCheckBox *box, int state);
