@@ -204,6 +204,7 @@ private Q_SLOTS:
     void curvesContinueWithAGap_data();
     void curvesContinueWithAGap();
     void activation();
+    void escapeClosesTheWindow();
     void replotsOncePerIntervalOnlyChanged();
     void replotShortcutsKeepTheLook();
     void chartsRepaintInOnePass();
@@ -565,6 +566,22 @@ void TestCharts::activation()
     feedAll();
     QCOMPARE(points(plot(*chart, "angularDataPlot"), 0).first().key, 10.0);
     QCOMPARE(points(plot(*chart, "linearAccDataPlot"), 0).last().key, 10.0);
+}
+
+// Escape closes the window as its close button does: recording stops, and
+// the acceleration and angle curves are cleared.
+void TestCharts::escapeClosesTheWindow()
+{
+    auto chart = makeChart(allCurves(), false);
+    chart->show();
+    chart->setActiveStatus(true);
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    chart->at(1.0);
+    chart->RealtimeAngDataPlot(sampleOf(0));
+    QTest::keyClick(chart.get(), Qt::Key_Escape);
+    QVERIFY(!chart->isVisible());
+    QVERIFY(!chart->activeStatus);
+    QCOMPARE(plot(*chart, "angularDataPlot")->graph(0)->dataCount(), 0);
 }
 
 void TestCharts::trimAtThreshold_data()

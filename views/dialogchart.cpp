@@ -397,6 +397,11 @@ void DialogChart::updateTheme(ChartTheme theme)
     window()->setPalette(palette);
 }
 
+void DialogChart::reject()
+{
+    close();
+}
+
 void DialogChart::closeEvent(QCloseEvent *event)
 {
     setActiveStatus(false);

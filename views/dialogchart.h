@@ -30,6 +30,9 @@ public:
 
     void SetupPlot();
     void setActiveStatus(bool active);
+    // Escape closes the window as its close button does: it stops recording,
+    // so that the Chart Viewer action opens it again.
+    void reject() override;
 
     void RealtimeAccDataPlot(OutputDataType sample);
     void RealtimeHeaveDataPlot(OutputDataType sample);
