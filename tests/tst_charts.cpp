@@ -226,6 +226,7 @@ private Q_SLOTS:
     void attitudePicture();
     void compassPicture_data();
     void compassPicture();
+    void compassNumberStaysOnTheDial();
     void cachedPictureEqualsDirect_data();
     void cachedPictureEqualsDirect();
     void instrumentWindowsPaintWhileShown();
@@ -962,6 +963,25 @@ void TestCharts::compassPicture()
     QVERIFY(!redAt(image, -needle));
     const double b = qDegreesToRadians(32.5);
     QCOMPARE(greenAt(image, QPointF(93 * std::sin(b), -93 * std::cos(b))), arcAtBearing32);
+}
+
+// The heading's number stays on the dial: one too long for it is written
+// shorter, not cut at the window's edge into another number. Beyond the dial
+// the picture is the same as for any short heading.
+void TestCharts::compassNumberStaysOnTheDial()
+{
+    eCompass compass;
+    compass.mHeading = 0.0;
+    const QImage plain = paint(compass);
+    for (double heading : {1e20, -1e300}) {
+        compass.mHeading = heading;
+        const QImage image = paint(compass);
+        const QPoint row = dialPixel(QPointF(0, -54));
+        for (int x = dialPixel(QPointF(108, 0)).x(); x < image.width(); ++x) {
+            for (int y = row.y() - 8; y <= row.y() + 8; ++y)
+                QVERIFY2(image.pixel(x, y) == plain.pixel(x, y), qPrintable(QString::number(heading)));
+        }
+    }
 }
 
 void TestCharts::cachedPictureEqualsDirect_data()
