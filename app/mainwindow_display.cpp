@@ -73,13 +73,14 @@ static void setReadoutText(QLabel *label, QString text)
     const QFont formFont = label->property(formFontName).value<QFont>();
     const int room = label->contentsRect().width();
     QFont font = formFont;
-    if (formFont.pointSizeF() > 0) {
+    int need = QFontMetrics(formFont).horizontalAdvance(text);
+    if (need > room && formFont.pointSizeF() > 0) {
         QFont smallest = formFont;
         smallest.setPointSizeF(ReadoutMinimumPointSize);
         text = fittingReadoutText(text, smallest, room);
+        need = QFontMetrics(formFont).horizontalAdvance(text);
     }
     label->setText(text);
-    const int need = QFontMetrics(formFont).horizontalAdvance(text);
     if (need > room && formFont.pointSizeF() > 0) {
         qreal size = std::max(ReadoutMinimumPointSize, formFont.pointSizeF() * room / need);
         font.setPointSizeF(size);
