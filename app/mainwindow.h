@@ -239,6 +239,7 @@ protected:
 private:
     // The window side of a serial link that is not there.
     void takeClosedSerialState();
+    bool takeTypedFrequency();
     void makeConnections();
     void showEventLogFailure(const QString &text);
     void settingsNotSaved(const QString &fileName);

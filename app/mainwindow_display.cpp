@@ -6,7 +6,10 @@
 #include "dialogchart.h"
 #include "ui_mainwindow.h"
 
+#include <QLCDNumber>
+
 #include <algorithm>
+#include <cmath>
 
 void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType record)
 {
@@ -32,7 +35,27 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
 static constexpr int ReadoutValueChars = 10;
 static constexpr qreal ReadoutMinimumPointSize = 4.0;
 
-static void setReadoutText(QLabel *label, const QString &text)
+// A text that the smallest font still cannot hold would be cut at the label's
+// edge and read as another number: its value is written shorter instead, in
+// exponent form, and anything else that is too long ends in an ellipsis.
+static QString fittingReadoutText(const QString &text, const QFont &smallest, int room)
+{
+    const QFontMetrics metrics(smallest);
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    const qsizetype colon = text.lastIndexOf(QLatin1String(": "));
+    const QString caption = colon >= 0 ? text.left(colon + 2) : QString();
+    bool ok = false;
+    const double value = text.mid(caption.size()).toDouble(&ok);
+    if (ok) {
+        const QString shorter = caption + QString::number(value, 'g', 6);
+        if (metrics.horizontalAdvance(shorter) <= room)
+            return shorter;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
+static void setReadoutText(QLabel *label, QString text)
 {
     static const char *const formFontName = "readoutFormFont";
     if (!label->property(formFontName).isValid()) {
@@ -47,12 +70,17 @@ static void setReadoutText(QLabel *label, const QString &text)
         label->setText(QStringLiteral("Pitch : ") + QString(ReadoutValueChars, widest));
         label->setFixedSize(label->sizeHint());
     }
-    label->setText(text);
-
     const QFont formFont = label->property(formFontName).value<QFont>();
     const int room = label->contentsRect().width();
     QFont font = formFont;
-    const int need = QFontMetrics(formFont).horizontalAdvance(text);
+    int need = QFontMetrics(formFont).horizontalAdvance(text);
+    if (need > room && formFont.pointSizeF() > 0) {
+        QFont smallest = formFont;
+        smallest.setPointSizeF(ReadoutMinimumPointSize);
+        text = fittingReadoutText(text, smallest, room);
+        need = QFontMetrics(formFont).horizontalAdvance(text);
+    }
+    label->setText(text);
     if (need > room && formFont.pointSizeF() > 0) {
         qreal size = std::max(ReadoutMinimumPointSize, formFont.pointSizeF() * room / need);
         font.setPointSizeF(size);
@@ -64,6 +92,44 @@ static void setReadoutText(QLabel *label, const QString &text)
     }
     if (label->font() != font)
         label->setFont(font);
+}
+
+// The heave display has a few digit cells and shows the leftmost characters of
+// a longer text, so that -123456.789 would read -1234. A value that does not
+// fit is shown with fewer decimals; one whose whole part does not fit, or that
+// is no finite number, shows an overload mark ("OL", "-OL") or "Err" instead,
+// and the value itself is in the display's tooltip.
+static QString lcdDisplayText(const QString &value, int digits, bool smallDecimalPoint)
+{
+    const auto cells = [smallDecimalPoint](const QString &text) {
+        return text.size() - (smallDecimalPoint ? text.count(QLatin1Char('.')) : 0);
+    };
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok && std::isinf(number))
+        return number < 0 ? QStringLiteral("-OL") : QStringLiteral("OL");
+    if (ok && std::isnan(number))
+        return QStringLiteral("Err");
+    if (cells(value) <= digits)
+        return value;
+    if (!ok)
+        return QStringLiteral("Err");
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    for (qsizetype decimals = point < 0 ? 0 : value.size() - point - 2; decimals >= 0; --decimals) {
+        const QString shorter = QString::number(number, 'f', static_cast<int>(decimals));
+        if (cells(shorter) <= digits)
+            return shorter;
+    }
+    return number < 0 ? QStringLiteral("-OL") : QStringLiteral("OL");
+}
+
+static void setHeaveText(QLCDNumber *lcd, const QString &value)
+{
+    const QString shown = lcdDisplayText(value, lcd->digitCount(), lcd->smallDecimalPoint());
+    lcd->display(shown);
+    const QString tip = shown == value ? QString() : value;
+    if (lcd->toolTip() != tip)
+        lcd->setToolTip(tip);
 }
 
 QList<QWidget *> MainWindow::readouts() const
@@ -114,7 +180,7 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
         return QLatin1String(caption) + (set ? sample[field] : QStringLiteral("NA"));
     };
 
-    ui->lcdNumberHeave->display(present(0, 0x02) ? sample[OutputDataType::Heave] : QStringLiteral("88.88"));
+    setHeaveText(ui->lcdNumberHeave, present(0, 0x02) ? sample[OutputDataType::Heave] : QStringLiteral("88.88"));
     setReadoutText(ui->labelRoll, text(present(0, 0x80), "Roll  : ", OutputDataType::Roll));
     setReadoutText(ui->labelPitch, text(present(0, 0x40), "Pitch : ", OutputDataType::Pitch));
     setReadoutText(ui->labelYaw, text(present(0, 0x20), "Yaw   : ", OutputDataType::Yaw));
@@ -134,7 +200,7 @@ void MainWindow::clearDataDisplay()
 {
     // "NA" is no old value.
     showReadoutsStale(QString());
-    ui->lcdNumberHeave->display(QStringLiteral("88.88"));
+    setHeaveText(ui->lcdNumberHeave, QStringLiteral("88.88"));
     setReadoutText(ui->labelRoll, QStringLiteral("Roll  : NA"));
     setReadoutText(ui->labelRollRate, QStringLiteral("Roll  : NA"));
     setReadoutText(ui->labelPitch, QStringLiteral("Pitch : NA"));

@@ -201,7 +201,10 @@ private Q_SLOTS:
     void sampleLandsInItsCurve_data();
     void sampleLandsInItsCurve();
     void curveSelection();
+    void curvesContinueWithAGap_data();
+    void curvesContinueWithAGap();
     void activation();
+    void escapeClosesTheWindow();
     void replotsOncePerIntervalOnlyChanged();
     void replotShortcutsKeepTheLook();
     void chartsRepaintInOnePass();
@@ -223,6 +226,7 @@ private Q_SLOTS:
     void attitudePicture();
     void compassPicture_data();
     void compassPicture();
+    void compassNumberStaysOnTheDial();
     void cachedPictureEqualsDirect_data();
     void cachedPictureEqualsDirect();
     void instrumentWindowsPaintWhileShown();
@@ -324,7 +328,8 @@ void TestCharts::curveSelection()
     QCOMPARE(points(angles, 2).size(), 2);
     QCOMPARE(points(plot(*chart, "angularRateDataPlot"), 0).first().key, 0.0);
 
-    // Off and on again: the old points stay, the curve continues.
+    // Off and on again: the old points stay, the curve continues after a gap
+    // (a point without a value between the two stretches).
     box(*chart, "checkBoxYaw")->setChecked(false);
     chart->at(8.0);
     chart->RealtimeAngDataPlot(sampleOf(0));
@@ -332,8 +337,91 @@ void TestCharts::curveSelection()
     box(*chart, "checkBoxYaw")->setChecked(true);
     chart->at(9.0);
     chart->RealtimeAngDataPlot(sampleOf(0));
-    QCOMPARE(points(angles, 2).size(), 3);
+    const QList<QCPGraphData> yaw = points(angles, 2);
+    QCOMPARE(yaw.size(), 4);
+    QVERIFY(std::isnan(yaw.at(2).value));
+    QCOMPARE(yaw.at(3).key, 4.0);
     QCOMPARE(chart->DataDisplayFlag, flags({0, 2, 3}));
+}
+
+void TestCharts::curvesContinueWithAGap_data()
+{
+    QTest::addColumn<PlotFunction>("function");
+    QTest::addColumn<QString>("plotName");
+    QTest::addColumn<int>("graph");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("boxName"); // paused by its box; empty: by closing the window
+
+    // Closing clears the acceleration and angle curves, so only the heave and
+    // rate curves can join across a closed window.
+    QTest::newRow("heave, window closed") << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 0 << 11
+                                          << QString();
+    QTest::newRow("heave velocity, window closed")
+        << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 1 << 14 << QString();
+    QTest::newRow("yaw rate, window closed") << &DialogChart::RealtimeAngRateDataPlot << "angularRateDataPlot" << 2
+                                             << 5 << QString();
+    QTest::newRow("heave, box off") << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 0 << 11
+                                    << "checkBoxHeave";
+    QTest::newRow("roll, box off") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 0 << 0
+                                   << "checkBoxRoll";
+    QTest::newRow("az, box off") << &DialogChart::RealtimeAccDataPlot << "linearDataPlot" << 2 << 17 << "checkBoxAz";
+}
+
+// A curve whose recording pauses for 30 s while the sensor swings from +1 to
+// -1 continues after a gap: as drawn, nothing of it lies in the paused time.
+void TestCharts::curvesContinueWithAGap()
+{
+    QFETCH(PlotFunction, function);
+    QFETCH(QString, plotName);
+    QFETCH(int, graph);
+    QFETCH(int, field);
+    QFETCH(QString, boxName);
+
+    auto chart = makeChart(allCurves());
+    const auto feed = [&](double from, double value) {
+        for (int i = 0; i <= 20; ++i) {
+            chart->at(from + i * 0.5);
+            (chart.get()->*function)(oneField(field, QString::number(value)));
+        }
+    };
+    feed(0.0, 1.0);
+    if (boxName.isEmpty()) {
+        chart->close();
+        chart->setActiveStatus(true);
+    } else {
+        box(*chart, qPrintable(boxName))->setChecked(false);
+        chart->at(25.0);
+        (chart.get()->*function)(oneField(field, QStringLiteral("0")));
+        box(*chart, qPrintable(boxName))->setChecked(true);
+    }
+    feed(40.0, -1.0);
+
+    QCustomPlot *p = plot(*chart, plotName.toLatin1().constData());
+    const QList<QCPGraphData> got = points(p, graph);
+    QCOMPARE(got.size(), 21 + 1 + 21);
+    QCOMPARE(got.at(20).key, 10.0);
+    QVERIFY(std::isnan(got.at(21).value));
+    QCOMPARE(got.at(22).key, 40.0);
+
+    // The curve's own pixels: the chart drawn with it and without it.
+    const auto drawn = [p](bool withCurve, int graph) {
+        p->graph(graph)->setVisible(withCurve);
+        const QImage image = p->toPixmap(600, 300).toImage();
+        p->graph(graph)->setVisible(true);
+        return image;
+    };
+    const QImage with = drawn(true, graph), without = drawn(false, graph);
+    const auto curvePixels = [&](double fromKey, double toKey) {
+        int n = 0;
+        const int x0 = int(p->xAxis->coordToPixel(fromKey)), x1 = int(p->xAxis->coordToPixel(toKey));
+        for (int x = x0; x <= x1; ++x)
+            for (int y = 0; y < with.height(); ++y)
+                n += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(curvePixels(2.0, 8.0) > 0);
+    QVERIFY(curvePixels(42.0, 48.0) > 0);
+    QCOMPARE(curvePixels(12.0, 38.0), 0);
 }
 
 // Closed, the charts ignore samples; opening and closing clear the
@@ -479,6 +567,22 @@ void TestCharts::activation()
     feedAll();
     QCOMPARE(points(plot(*chart, "angularDataPlot"), 0).first().key, 10.0);
     QCOMPARE(points(plot(*chart, "linearAccDataPlot"), 0).last().key, 10.0);
+}
+
+// Escape closes the window as its close button does: recording stops, and
+// the acceleration and angle curves are cleared.
+void TestCharts::escapeClosesTheWindow()
+{
+    auto chart = makeChart(allCurves(), false);
+    chart->show();
+    chart->setActiveStatus(true);
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    chart->at(1.0);
+    chart->RealtimeAngDataPlot(sampleOf(0));
+    QTest::keyClick(chart.get(), Qt::Key_Escape);
+    QVERIFY(!chart->isVisible());
+    QVERIFY(!chart->activeStatus);
+    QCOMPARE(plot(*chart, "angularDataPlot")->graph(0)->dataCount(), 0);
 }
 
 void TestCharts::trimAtThreshold_data()
@@ -859,6 +963,25 @@ void TestCharts::compassPicture()
     QVERIFY(!redAt(image, -needle));
     const double b = qDegreesToRadians(32.5);
     QCOMPARE(greenAt(image, QPointF(93 * std::sin(b), -93 * std::cos(b))), arcAtBearing32);
+}
+
+// The heading's number stays on the dial: one too long for it is written
+// shorter, not cut at the window's edge into another number. Beyond the dial
+// the picture is the same as for any short heading.
+void TestCharts::compassNumberStaysOnTheDial()
+{
+    eCompass compass;
+    compass.mHeading = 0.0;
+    const QImage plain = paint(compass);
+    for (double heading : {1e20, -1e300}) {
+        compass.mHeading = heading;
+        const QImage image = paint(compass);
+        const QPoint row = dialPixel(QPointF(0, -54));
+        for (int x = dialPixel(QPointF(108, 0)).x(); x < image.width(); ++x) {
+            for (int y = row.y() - 8; y <= row.y() + 8; ++y)
+                QVERIFY2(image.pixel(x, y) == plain.pixel(x, y), qPrintable(QString::number(heading)));
+        }
+    }
 }
 
 void TestCharts::cachedPictureEqualsDirect_data()

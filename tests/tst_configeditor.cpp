@@ -143,12 +143,12 @@ bool typeOver(QLineEdit *edit, const QString &text)
 }
 
 // Hands a settings answer to the window's worker in the worker's thread, as
-// the data socket would; false when the call could not be made.
+// the data socket would.
 bool takeEthernetAnswer(MainWindow *w, const QByteArray &answer, QString *summary)
 {
     Worker *k = w->worker();
-    return QMetaObject::invokeMethod(
-        k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); }, Qt::BlockingQueuedConnection, summary);
+    *summary = callInThread(k, [k, answer] { return k->processUdpCmdDatagrams(answer, true); });
+    return true;
 }
 
 EthSettingsValues baseValues()
@@ -492,6 +492,21 @@ private Q_SLOTS:
             QTest::keyClick(freq->lineEdit(), Qt::Key_Return);
         }) << "pushButtonApplyChangesIMUOutputSettings" << QByteArrayList{"$setfrq#250"} << QStringList{"frq=250"};
 
+        // Apply sends what the box shows, Enter pressed or not.
+        QTest::newRow("custom frequency typed, no Enter") << QByteArray("0") << Edit([](MainWindow *w) {
+            auto *freq = child<QComboBox>(w, "IMUfreqBox");
+            freq->setCurrentIndex(0);
+            QTest::keyClicks(freq->lineEdit(), QStringLiteral("37"));
+        }) << "pushButtonApplyChangesIMUOutputSettings" << QByteArrayList{"$setfrq#37"} << QStringList{"frq=37"};
+
+        QTest::newRow("listed frequency typed, no Enter") << QByteArray("0") << Edit([](MainWindow *w) {
+            auto *freq = child<QComboBox>(w, "IMUfreqBox");
+            freq->setCurrentIndex(0);
+            QTest::keyClicks(freq->lineEdit(), QStringLiteral("50"));
+            child<QCheckBox>(w, "checkBoxInvRoll")->click();
+        }) << "pushButtonApplyChangesIMUOutputSettings" << QByteArrayList{"$setfrq#50", "$setflg#0.0.0.32"}
+           << QStringList{"frq=50", "flg=0.0.0.32"};
+
         QTest::newRow("field selection of active port 3") << QByteArray("3") << Edit([](MainWindow *w) {
             child<QCheckBox>(w, "checkBoxRoll")->click();
             child<QCheckBox>(w, "checkBoxChecksum")->click();
@@ -571,6 +586,39 @@ private Q_SLOTS:
             else
                 QCOMPARE(sensor.answer(tag.toLatin1()), value);
         }
+    }
+
+    // "custom" chosen and nothing typed: Apply has no frequency to send and
+    // says so; the other changes wait for the next Apply, and the list is
+    // unchanged. Once a frequency is typed, the same Apply sends all.
+    void customFrequencyNotTypedIsRefused()
+    {
+        auto w = activeWindow(2);
+        QVERIFY(w);
+        Recorder rec;
+        rec.attach(w.get());
+        auto *freq = child<QComboBox>(w.get(), "IMUfreqBox");
+        freq->setCurrentIndex(1);
+        freq->setCurrentIndex(0);
+        const int listed = freq->count();
+        child<QCheckBox>(w.get(), "checkBoxInvPitch")->click();
+
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        auto *apply = child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings");
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QTRY_COMPARE(title, QStringLiteral("Warning"));
+        QVERIFY2(text.contains(QLatin1String("1 to 500 Hz")), qPrintable(text));
+        QCOMPARE(rec.events, QStringList());
+        QCOMPARE(freq->count(), listed);
+
+        QTest::keyClicks(freq->lineEdit(), QStringLiteral("120"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QCOMPARE(rec.events.size(), 1);
+        QVERIFY2(rec.events.first().startsWith(QLatin1String("flags:0x101:1:")), qPrintable(rec.events.first()));
+        QVERIFY2(rec.events.first().endsWith(QLatin1String(";120")), qPrintable(rec.events.first()));
+        QCOMPARE(freq->currentText(), QStringLiteral("120"));
+        QVERIFY(!freq->isEditable());
     }
 
     // A read pass puts the device's values into the widgets and leaves no

@@ -289,6 +289,8 @@ private Q_SLOTS:
     // and the text must stay where it stood. A value out of all reason (1e36
     // written out in full) changes neither the read-outs' size nor the window
     // nor the heave display, and the next normal value looks as before it.
+    // One too long even for the smallest font is never cut at the edge into
+    // another number: it is written shorter, as the same number.
     void readoutsShowWholeText()
     {
         MainWindow w;
@@ -314,10 +316,14 @@ private Q_SLOTS:
             const bool normal = value.size() <= 6;
             for (const char *name : readoutNames) {
                 auto *label = child<QLabel>(&w, name);
-                QVERIFY2(label->text().endsWith(value), name);
-                if (value.size() < 100)
-                    QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
-                             name);
+                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                         name);
+                if (value.size() < 100) {
+                    QVERIFY2(label->text().endsWith(value), name);
+                } else {
+                    const double shown = label->text().section(QLatin1String(": "), 1).toDouble();
+                    QVERIFY2(qFuzzyCompare(shown, value.toDouble()), qPrintable(label->text()));
+                }
                 const QRect place(label->mapTo(&w, QPoint(0, 0)), label->size());
                 QCOMPARE(placeOf.value(QLatin1String(name), place), place);
                 placeOf.insert(QLatin1String(name), place);
@@ -331,6 +337,54 @@ private Q_SLOTS:
             heavePlace = heaveNow;
             QCOMPARE(w.size(), windowSize);
         }
+    }
+
+    // The heave display has five digit cells: a value that does not fit shows
+    // with fewer decimals or as an overload mark, never as its first digits
+    // (-123456.789 as "-1234"). Compared as seen: the display against one that
+    // shows the expected text.
+    void heaveDisplayNeverShowsAnotherNumber_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "-1.234" << "-1.234";
+        QTest::newRow("fits with its sign") << "+0.123" << "+0.123";
+        QTest::newRow("fewer decimals") << "-12.346" << "-12.35";
+        QTest::newRow("no decimals") << "99999.4" << "99999";
+        QTest::newRow("whole part too long") << "-123456.789" << "-OL";
+        QTest::newRow("far too long") << "-290500000.000" << "-OL";
+        QTest::newRow("rounds up past the cells") << "99999.6" << "OL";
+        QTest::newRow("positive too long") << "123456.789" << "OL";
+        QTest::newRow("infinite") << "-inf" << "-OL";
+        QTest::newRow("no number") << "nan" << "Err";
+    }
+
+    void heaveDisplayNeverShowsAnotherNumber()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QTabWidget>(&w, "tabWidget")->setCurrentWidget(child<QWidget>(&w, "tabData"));
+        OutputDataType sample;
+        sample[OutputDataType::Heave] = value;
+        unsigned char heaveOnly[4] = {0x02, 0, 0, 0};
+        w.updateDataDisplay(sample, heaveOnly);
+
+        auto *heave = child<QLCDNumber>(&w, "lcdNumberHeave");
+        QLCDNumber expected;
+        expected.setDigitCount(heave->digitCount());
+        expected.setSmallDecimalPoint(heave->smallDecimalPoint());
+        expected.setSegmentStyle(heave->segmentStyle());
+        expected.setFrameShape(heave->frameShape());
+        expected.setPalette(heave->palette());
+        expected.setAutoFillBackground(heave->autoFillBackground());
+        expected.setFixedSize(heave->size());
+        expected.display(shown);
+        QCOMPARE(heave->grab().toImage(), expected.grab().toImage());
+        // What the display could not show is in its tooltip.
+        QCOMPARE(heave->toolTip(), shown == value ? QString() : value);
     }
 
     // A new sample repaints the read-outs alone, and they look as they would
@@ -1082,12 +1136,8 @@ private Q_SLOTS:
         for (const QString &line : eventLogLines(m_dir))
             errorLines += line.startsWith(errorLine) ? 1 : 0;
         QCOMPARE(errorLines, 1);
-        // The answer comes back as the call's result: written by Qt, read after its wait.
         Worker *worker = w.worker();
-        bool workerLogging = true;
-        QMetaObject::invokeMethod(
-            worker, [worker] { return worker->isLogging(); }, Qt::BlockingQueuedConnection, &workerLogging);
-        QVERIFY(!workerLogging);
+        QVERIFY(!callInThread(worker, [worker] { return worker->isLogging(); }));
 
         if (filesystem) {
             // What did reach the file is the stream as it was sent, up to the full disk.

@@ -995,10 +995,7 @@ private Q_SLOTS:
         QCOMPARE(storedValue(QStringLiteral("portName")).toString(), portNameOf(sensor));
         // The stop request reaches the worker in its own thread.
         QTRY_COMPARE(child<QLabel>(w.get(), "labelSerialPortStatus")->text(), QStringLiteral("Disconnected"));
-        bool serialOpen = true;
-        QMetaObject::invokeMethod(
-            worker, [worker] { return worker->isSerialConnected(); }, Qt::BlockingQueuedConnection, &serialOpen);
-        QVERIFY(!serialOpen);
+        QVERIFY(!callInThread(worker, [worker] { return worker->isSerialConnected(); }));
 
         w.reset();
         QCOMPARE(finished.count(), 1);

@@ -19,10 +19,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // Points every QSettings file, of each format and scope, into the folder path.
 inline void keepSettingsIn(const QString &path)
@@ -263,5 +267,54 @@ public:
 private:
     std::unique_ptr<QObject> m_owner;
 };
+
+// Runs `f` in the thread of `context` (a worker) and returns its result.
+// Qt's blocking queued call orders the two threads with a semaphore inside Qt,
+// which ThreadSanitizer cannot see, so it would report the hand-over as a race.
+// Here the job and its result pass under a std::mutex, and the queued call
+// captures nothing: every access of both threads is ordered by that mutex.
+namespace detail {
+struct ThreadHandover
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::function<void()> job;
+    bool done = false;
+};
+
+inline ThreadHandover &threadHandover()
+{
+    static ThreadHandover handover;
+    return handover;
+}
+} // namespace detail
+
+template <typename F>
+auto callInThread(QObject *context, F f) -> decltype(f())
+{
+    using Result = decltype(f());
+    if (context->thread() == QThread::currentThread())
+        return f();
+    detail::ThreadHandover &h = detail::threadHandover();
+    std::optional<Result> result;
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.job = [&result, &f] { result.emplace(f()); };
+    h.done = false;
+    // Posted while the mutex is held, so that the worker's lock orders even
+    // the call's own bookkeeping after this thread's writes.
+    QMetaObject::invokeMethod(
+        context,
+        [] {
+            detail::ThreadHandover &h = detail::threadHandover();
+            std::lock_guard<std::mutex> lock(h.mutex);
+            h.job();
+            h.done = true;
+            h.finished.notify_all();
+        },
+        Qt::QueuedConnection);
+    h.finished.wait(lock, [&h] { return h.done; });
+    h.job = nullptr;
+    return std::move(*result);
+}
 
 #endif // TRELVIX_TESTS_WINDOWFIXTURE_H

@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QTimerEvent>
 
+#include <limits>
+
 namespace {
 
 // Bit of DataDisplayFlag for each curve's check box.
@@ -233,6 +235,8 @@ void DialogChart::checkBoxChanged(int bit, QCheckBox *box, int state)
     keepFlagBits();
     const bool checked = state == Qt::Checked;
     DataDisplayFlag.setBit(bit, checked);
+    if (!checked)
+        breakCurves(box);
 
     // An unchecked curve's box keeps its colour but fades.
     QPalette palette = box->palette();
@@ -260,9 +264,22 @@ void DialogChart::on_checkBoxPrate_stateChanged(int state)
 }
 void DialogChart::on_checkBoxYrate_stateChanged(int state) { checkBoxChanged(BitYawRate, ui->checkBoxYrate, state); }
 
+// A curve whose recording stops (its box unchecked, the window closed) goes on
+// after a gap: its last point before is not joined to its first point after.
+void DialogChart::breakCurves(const QCheckBox *box)
+{
+    for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart}) {
+        for (int i = 0; i < chart->curveCount; ++i) {
+            if (!box || chart->curves[i].box == box)
+                chart->curves[i].gapPending = true;
+        }
+    }
+}
+
 void DialogChart::setActiveStatus(bool active)
 {
     activeStatus = active;
+    breakCurves();
     for (ZoomWindowPlot *plot : {ui->linearDataPlot, ui->angularDataPlot}) {
         for (int i = 0; i < plot->graphCount(); ++i)
             plot->graph(i)->data()->clear();
@@ -320,11 +337,19 @@ void DialogChart::plotSample(Chart &chart, const OutputDataType &sample)
                             QStringLiteral("time"));
 
     for (int i = 0; i < chart.curveCount; ++i) {
-        const Curve &curve = chart.curves[i];
+        Curve &curve = chart.curves[i];
         if (!curve.box->isChecked())
             continue;
         const float v = sample[curve.field].toFloat();
-        plot->graph(i)->addData(t, v);
+        QCPGraph *graph = plot->graph(i);
+        if (curve.gapPending && !graph->data()->isEmpty()) {
+            // The chart library breaks a line at a point without a value; it
+            // lies between the two stretches, so that it keeps a pixel of its own.
+            const double last = (graph->data()->constEnd() - 1)->key;
+            graph->addData((last + t) / 2.0, std::numeric_limits<double>::quiet_NaN());
+        }
+        curve.gapPending = false;
+        graph->addData(t, v);
         // The value axis only ever grows to take in new values.
         const QCPRange y = plot->yAxis->range();
         if (v >= y.upper)
@@ -370,6 +395,11 @@ void DialogChart::updateTheme(ChartTheme theme)
     palette.setBrush(QPalette::Window, QBrush(colours.window, Qt::SolidPattern));
     palette.setBrush(QPalette::WindowText, QBrush(colours.windowText, Qt::SolidPattern));
     window()->setPalette(palette);
+}
+
+void DialogChart::reject()
+{
+    close();
 }
 
 void DialogChart::closeEvent(QCloseEvent *event)

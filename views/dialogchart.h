@@ -30,6 +30,9 @@ public:
 
     void SetupPlot();
     void setActiveStatus(bool active);
+    // Escape closes the window as its close button does: it stops recording,
+    // so that the Chart Viewer action opens it again.
+    void reject() override;
 
     void RealtimeAccDataPlot(OutputDataType sample);
     void RealtimeHeaveDataPlot(OutputDataType sample);
@@ -73,6 +76,8 @@ private:
         QCheckBox *box = nullptr;
         int field = 0;
         double margin = 0.0;
+        // Recording stopped since its last point: the next one starts a new stretch.
+        bool gapPending = false;
     };
     struct Chart
     {
@@ -85,6 +90,7 @@ private:
     };
 
     void plotSample(Chart &chart, const OutputDataType &sample);
+    void breakCurves(const QCheckBox *box = nullptr);
     void setupLabels();
     void setupCheckBoxes();
     void checkBoxChanged(int bit, QCheckBox *box, int state);

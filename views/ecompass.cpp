@@ -50,7 +50,13 @@ void eCompass::render(QPainter *p)
     p->setPen(Qt::black);
     p->setOpacity(0.75);
     const qreal valueX = mHeading < 10 ? -8 : (mHeading < 100 ? -10 : -12);
-    p->drawText(QPointF(valueX, -50), QString::number(mHeading, 'f', 1));
+    // A heading out of all reason written out in full would run past the dial
+    // and be cut at the window's edge into another number: a long one is
+    // written in exponent form instead.
+    QString value = QString::number(mHeading, 'f', 1);
+    if (value.size() > 8)
+        value = QString::number(mHeading, 'g', 4);
+    p->drawText(QPointF(valueX, -50), value);
 
     // The glass too is drawn at the 0.75 the texts left behind.
     paintLayer(p, mGlassLayer, false, [this](QPainter *lp) {

@@ -539,9 +539,41 @@ void MainWindow::ApplyChangesIMU(int initial)
     }
 }
 
+// A custom frequency typed in and not yet confirmed with Enter is what the box
+// shows, so Apply takes it as Enter would: the list gets it (or its equal) and
+// selects it. False, with a box that says why, when there is none to take.
+bool MainWindow::takeTypedFrequency()
+{
+    QComboBox *box = ui->IMUfreqBox;
+    if (!box->isEditable())
+        return true;
+    const QString typed = box->currentText();
+    QString problem;
+    if (isFrequency(typed)) {
+        int index = box->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0 && box->count() < box->maxCount()) {
+            box->addItem(typed, typed.toInt());
+            index = box->count() - 1;
+        }
+        if (index >= 0) {
+            box->setCurrentIndex(index); // raises the flag as a selection does
+            return true;
+        }
+        problem = tr("The frequency list is full: choose a frequency from it.");
+    } else if (isEdited(EditFrequency)) {
+        problem = tr("No frequency typed: type one of 1 to 500 Hz, or choose one from the list.");
+    } else {
+        return true; // the user never chose "custom": there is no frequency of theirs to send
+    }
+    QMessageBox::warning(this, tr("Warning"), problem, QMessageBox::Ok);
+    return false;
+}
+
 void MainWindow::on_pushButtonApplyChangesIMUOutputSettings_clicked()
 {
     clearFocusWidget();
+    if (!takeTypedFrequency())
+        return;
     const int mask = takeChanges({{imuFreqChanged, 0x1}, {imuFlagsChanged, 0x100}, {rofChanged, 0x200},
                                   {pofChanged, 0x400}, {yofChanged, 0x800}});
     m_pendingEdits &= ~OutputSettingsEdits;
