@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -227,6 +228,8 @@ private Q_SLOTS:
     void compassPicture_data();
     void compassPicture();
     void compassNumberStaysOnTheDial();
+    void arcAnglesOfAnyValue_data();
+    void arcAnglesOfAnyValue();
     void cachedPictureEqualsDirect_data();
     void cachedPictureEqualsDirect();
     void instrumentWindowsPaintWhileShown();
@@ -982,6 +985,32 @@ void TestCharts::compassNumberStaysOnTheDial()
                 QVERIFY2(image.pixel(x, y) == plain.pixel(x, y), qPrintable(QString::number(heading)));
         }
     }
+}
+
+// The instruments turn the sensor's values into QPainter's integer arc
+// angles: a value out of all reason (or not a number) must still give an
+// angle that draws the same as its turn, never an out-of-range conversion.
+void TestCharts::arcAnglesOfAnyValue_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("span");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("in a turn") << -192.5 << -3080 << -3080;
+    QTest::newRow("beyond a turn") << 370.0 << 160 << 5760;
+    QTest::newRow("far beyond") << -1e300 << static_cast<int>(std::fmod(-1e300, 360.0) * 16) << -5760;
+    QTest::newRow("infinite") << inf << 0 << 5760;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0 << 0;
+}
+
+void TestCharts::arcAnglesOfAnyValue()
+{
+    QFETCH(double, degrees);
+    QFETCH(int, start);
+    QFETCH(int, span);
+    QCOMPARE(arcStart(degrees), start);
+    QCOMPARE(arcSpan(degrees), span);
 }
 
 void TestCharts::cachedPictureEqualsDirect_data()

@@ -63,8 +63,8 @@ void AttitudeMeter::render(QPainter *p)
     ground.setColorAt(0.9, withAlpha(QColor(128, 0, 0), 0.75f));
     p->setPen(Qt::NoPen);
     p->setBrush(ground);
-    const int groundStart = static_cast<int>(-(180.0f + mRoll + mPitch) * 16.0f);
-    const int groundSpan = static_cast<int>((180.0f + 2.0f * mPitch) * 16.0f);
+    const int groundStart = arcStart(-(180.0 + mRoll + mPitch));
+    const int groundSpan = arcSpan(180.0 + 2.0 * mPitch);
     p->drawChord(mDialRect, groundStart, groundSpan);
 
     // Roll pointer: 2.5 degrees of scale per degree of roll.

@@ -43,7 +43,7 @@ void eCompass::render(QPainter *p)
 
     // The arc runs clockwise from north to the heading, a degree short at each end.
     p->setPen(QPen(QBrush(withAlpha(Qt::green, 0.5f)), 12, Qt::SolidLine, Qt::RoundCap));
-    p->drawArc(QRectF(-93, -93, 186, 186), 1424, static_cast<int>(-16 * mHeading) + 32);
+    p->drawArc(QRectF(-93, -93, 186, 186), 1424, arcSpan(-mHeading + 2.0));
 
     paintLayer(p, mCardLayer, false, [this](QPainter *lp) { drawCard(lp); });
 

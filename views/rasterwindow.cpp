@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 RasterWindow::RasterWindow(QWindow *parent)
     : QWindow(parent)
@@ -185,4 +186,18 @@ void RasterWindow::paintLayer(QPainter *p, Layer &layer, bool opaque,
     p->setOpacity(layer.opacity);
     p->setPen(layer.pen);
     p->setBrush(layer.brush);
+}
+
+int arcStart(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0;
+    return static_cast<int>(std::fmod(degrees, 360.0) * 16.0);
+}
+
+int arcSpan(double degrees)
+{
+    if (std::isnan(degrees))
+        return 0;
+    return static_cast<int>(std::clamp(degrees, -360.0, 360.0) * 16.0);
 }

@@ -16,6 +16,12 @@
 class QBackingStore;
 class QPainter;
 
+// QPainter's arc angles in sixteenths of a degree, safe for any value a
+// sensor may send: a start angle is taken modulo a turn and a span is limited
+// to a full turn, which draw the same; not-a-number draws nothing.
+int arcStart(double degrees);
+int arcSpan(double degrees);
+
 class RasterWindow : public QWindow
 {
     Q_OBJECT
