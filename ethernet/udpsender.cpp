@@ -265,7 +265,7 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         if (!udp::isSettingsAnswer(datagram))
             continue;
         m_answerAge = 0;
-        if (!(m_linkMode & 1u))
+        if (!(m_linkMode & 1u) || !awaitedSensor(datagram, sender))
             continue;
 
         const QString summary = processUdpCmdDatagrams(datagram, true);
@@ -299,7 +299,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             && datagram.endsWith(datasetSig);
         // Only the sensor's own datagrams show that the link is alive.
         if (fromLinkedSensor(sender) || movedSensor)
-            m_udpWatchdog = 0;
+            sensorHeard(datagram);
 
         if (udp::isSettingsAnswer(datagram)) {
             if (!fromLinkedSensor(sender) && !movedSensor) {
@@ -354,9 +354,10 @@ void Worker::noteStreamDestination()
 
 QString Worker::linkStatusText() const
 {
-    if (m_streamElsewhere.isEmpty())
-        return tr("Connected");
-    return tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere);
+    const QString link = !m_streamElsewhere.isEmpty()
+        ? tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere)
+        : m_sensorSilent ? tr("Sensor answers, no data arrives") : tr("Connected");
+    return m_setResult.isEmpty() ? link : link + QStringLiteral("; ") + m_setResult;
 }
 
 bool Worker::fromLinkedSensor(const QHostAddress &sender) const
