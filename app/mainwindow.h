@@ -231,6 +231,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The subnet mismatch this window warned of last.
+    QStringList m_subnetWarned;
     // The window side of a serial link that is not there.
     void takeClosedSerialState();
     void makeConnections();

@@ -519,6 +519,28 @@ private Q_SLOTS:
         }
     }
 
+    // What one window warned of does not quieten another.
+    void subnetWarningOwnToEachWindow()
+    {
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        const auto report = [](MainWindow &w) {
+            QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.81.0.3"),
+                                      Q_ARG(QString, "192.168.0.10"), Q_ARG(QString, "255.255.255.0"));
+        };
+        MainWindow first;
+        first.show();
+        report(first);
+        QCOMPARE(boxes, 1);
+        MainWindow second;
+        second.show();
+        report(second);
+        QCOMPARE(boxes, 2);
+        report(first);
+        QCOMPARE(boxes, 2);
+    }
+
     // A folder where the log cannot be written: the lines go to the user's
     // application data instead of being lost, and a plain note on stderr
     // says where.
