@@ -541,6 +541,22 @@ private Q_SLOTS:
         QCOMPARE(boxes, 2);
     }
 
+    // Each window's logging LED turns from its own first frame, whatever
+    // another window's did.
+    void loggingLedOwnToEachWindow()
+    {
+        const auto turnOnce = [](MainWindow &w) {
+            w.setLinkRequestForTest(1);
+            QMetaObject::invokeMethod(&w, "dataCapturingStatus", Q_ARG(bool, true));
+            for (int tick = 0; tick <= 5; ++tick) // the LED's divisor, then the tick that turns it
+                w.rotateLabel();
+            return child<QLabel>(&w, "label_EthernetLed")->pixmap().toImage();
+        };
+        MainWindow first, second;
+        const QImage firstFrame = turnOnce(first);
+        QCOMPARE(turnOnce(second), firstFrame);
+    }
+
     // A folder where the log cannot be written: the lines go to the user's
     // application data instead of being lost, and a plain note on stderr
     // says where.
