@@ -185,10 +185,10 @@ void Worker::udpTimerTask()
         m_checkSet = false;
     }
 
-    // A sensor that streams to another machine, or whose output is off,
-    // sends us only its answers: then the silence that matters is a
-    // periodic read left unanswered.
-    const int silenceTicks = m_streamElsewhere.isEmpty() && !m_sensorSilent ? 99 : 2100;
+    // A sensor that streams to another machine sends us only its answers:
+    // then the silence that matters is a periodic read left unanswered. One
+    // whose output is off is asked now and then whether it is still there.
+    const int silenceTicks = !m_streamElsewhere.isEmpty() ? 2100 : m_sensorSilent ? 199 : 99;
     if (++m_udpWatchdog <= silenceTicks)
         return;
     if (!m_scanning && !m_watchdogProbe && !m_sensorAddress.isNull()) {

@@ -1510,6 +1510,12 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
     sensor.stopStream();
     QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP stream"),
              QStringList("log:msg Info : Worker : UDP stream : data from the sensor at 127.0.0.1 again"));
+
+    // Silent again, and then switched off: it is still asked now and then,
+    // and searched for once it no longer answers.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), noData, 10000);
+    sensor.setAnswerRequests(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
 }
 
 // A new fixed address applied to the sensor: the link follows it there,
