@@ -420,14 +420,13 @@ private:
     bool m_watchdogProbe = false;
     // The sensor answers but sends no output data.
     bool m_sensorSilent = false;
-    // A set command whose resends gave up: the next answer tells whether the
-    // sensor holds it, within m_checkTicks.
+    // A set command whose resends gave up: the next answer, if it comes in
+    // time (m_checkTicks), tells whether the sensor holds it.
     bool m_checkSet = false;
     int m_checkTicks = 0;
     void judgeUnansweredSet(const udp::SettingsAnswer *answer);
-    // A set command was waiting at the last tick; its end clears m_setResult.
-    bool m_setAwaited = false;
-    // What became of the last set command given up, shown with the status.
+    // What became of the last set command given up, shown with the status
+    // until an Apply is answered.
     QString m_setResult;
 };
 
