@@ -660,11 +660,10 @@ void MainWindow::onSubnetMismatch(QString sensorIp, QString adapterIp, QString n
 {
     // The worker reports each link's sensor found outside the subnet: warn
     // once about each mismatch, but not again about the one just warned of.
-    static QStringList warned;
     const QStringList mismatch{sensorIp, adapterIp, netmask};
-    if (mismatch == warned)
+    if (mismatch == m_subnetWarned)
         return;
-    warned = mismatch;
+    m_subnetWarned = mismatch;
     QMessageBox::warning(this, tr("Network Configuration"),
                          tr("Subnet mismatch detected!\n\nSensor IP: %1\nAdapter IP: %2 / %3\n\n"
                             "Commands will be sent via broadcast.\nFor best reliability, reconfigure the sensor IP\n"

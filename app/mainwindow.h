@@ -237,6 +237,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The subnet mismatch this window warned of last.
+    QStringList m_subnetWarned;
     // The window side of a serial link that is not there.
     void takeClosedSerialState();
     bool takeTypedFrequency();
@@ -274,6 +276,9 @@ private:
     QBasicTimer *m_displayTimer = nullptr;
     int m_displayInterval = 100;
     int m_ledDivisor = 5;
+    // The logging LED's own turning: display ticks since its last frame, and the frame.
+    int m_ledTicks = 0;
+    int m_ledFrame = 0;
     SettingsDialog *m_settingsDialog = nullptr;
     UserSettingsType *m_settings = nullptr;
     DialogChart *m_chartDialog = nullptr;

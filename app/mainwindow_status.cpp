@@ -190,14 +190,11 @@ static QString dataLogSuffix(const QString &fileName)
 
 void MainWindow::rotateLabel()
 {
-    static int ticks = 0;
-    static int frame = 0;
-
     if (!m_logging || connectionMode == 0)
         return;
-    if (++ticks <= m_ledDivisor)
+    if (++m_ledTicks <= m_ledDivisor)
         return;
-    ticks = 0;
+    m_ledTicks = 0;
 
     QLabel *led = nullptr;
     QLabel *status = nullptr;
@@ -210,8 +207,8 @@ void MainWindow::rotateLabel()
     } else {
         return;
     }
-    led->setPixmap(m_ledFrames.at(frame % m_ledFrames.size()));
-    ++frame;
+    led->setPixmap(m_ledFrames.at(m_ledFrame % m_ledFrames.size()));
+    ++m_ledFrame;
     if (!status->text().contains(QFileInfo(m_settings->fileName).fileName()))
         status->setText(status->text() + dataLogSuffix(m_settings->fileName));
 }

@@ -23,6 +23,10 @@
 
 class QUdpSocket;
 
+namespace udp {
+struct SettingsAnswer;
+}
+
 // Eighteen floats of a binary sample, element i for OutputDataType position i.
 struct OutputData_t
 {
@@ -450,6 +454,28 @@ private:
     // This machine's addresses as the last scan end or connect found them;
     // each settings answer is checked against them, not the system asked again.
     QList<QNetworkAddressEntry> m_localEntries;
+
+    // A search the link starts by itself (the sensor fell silent, an Apply
+    // moved it) waits for the sensor it had: the link source, or the serial
+    // number of its answers. Another sensor is linked only by Connect.
+    bool awaitedSensor(const QByteArray &answer, const QHostAddress &sender);
+    QString awaitedSensorText() const;
+    QHostAddress m_passedOver; // the other sensor the event log named last
+    // Every datagram of the linked sensor on the data socket: the watchdog,
+    // a stream that comes back, and the answers the link waits for.
+    void sensorHeard(const QByteArray &datagram);
+    // Before a silent link searches, the watchdog asks the sensor once.
+    bool m_watchdogProbe = false;
+    // The sensor answers but sends no output data.
+    bool m_sensorSilent = false;
+    // A set command whose resends gave up: the next answer, if it comes in
+    // time (m_checkTicks), tells whether the sensor holds it.
+    bool m_checkSet = false;
+    int m_checkTicks = 0;
+    void judgeUnansweredSet(const udp::SettingsAnswer *answer);
+    // What became of the last set command given up, shown with the status
+    // until an Apply is answered.
+    QString m_setResult;
 };
 
 #endif // TRELVIX_WORKER_H

@@ -1,12 +1,16 @@
 // The Ethernet link's control: connect and disconnect, socket binds,
 // discovery, the link's step of the tick, the receive watchdog, and the
 // subnet check against the local adapter.
+#include "settingscheck.h"
 #include "udpdatagrams.h"
 #include "worker.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,6 +24,9 @@ void abortAndWait(QUdpSocket *socket, int ms)
 constexpr int DisconnectWaitMs = 30000;
 // About 10 s of 50 ms ticks: a sensor on the network answers the first rounds.
 constexpr int NoSensorScanTicks = 200;
+// How long the watchdog's read, and the read after a set command's resends
+// gave up, may wait for the sensor's answer (ticks besides the read's idle).
+constexpr int AnswerWaitTicks = 20;
 
 } // namespace
 
@@ -32,6 +39,11 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         forgetLastDevice();
         m_linkSource.clear();
         m_streamElsewhere.clear();
+        m_passedOver.clear();
+        m_watchdogProbe = false;
+        m_sensorSilent = false;
+        m_checkSet = false;
+        m_setResult.clear();
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
@@ -163,19 +175,120 @@ void Worker::udpTimerTask()
         m_idleCount = setSleepDogValue_ms(1000);
     }
 
-    // A sensor that streams to another machine sends us only its answers:
-    // then the silence that matters is a periodic read left unanswered.
-    if (++m_udpWatchdog > (m_streamElsewhere.isEmpty() ? 99 : 2100)) {
-        Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
-        // Silence from the sensor is worth a line when it ends a link; a
-        // scan that goes on finding nothing has its own.
-        if (!m_scanning)
-            Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : nothing from the sensor at "
-                                          + m_linkSource.toString().toUtf8() + ", scanning again");
-        m_scanning = true;
-        m_udpWatchdog = 0;
-        m_scanCounter = 0;
+    // A set command whose resends gave up and whose read is not answered
+    // either: the sensor is looked for again.
+    if (m_checkSet && (m_setPending || ++m_checkTicks > AnswerWaitTicks)) {
+        if (!m_setPending) {
+            judgeUnansweredSet(nullptr);
+            m_scanning = true;
+        }
+        m_checkSet = false;
     }
+
+    // A sensor that streams to another machine sends us only its answers:
+    // then the silence that matters is a periodic read left unanswered. One
+    // whose output is off is asked now and then whether it is still there.
+    const int silenceTicks = !m_streamElsewhere.isEmpty() ? 2100 : m_sensorSilent ? 199 : 99;
+    if (++m_udpWatchdog <= silenceTicks)
+        return;
+    if (!m_scanning && !m_watchdogProbe && !m_sensorAddress.isNull()) {
+        // Silence is no lost sensor while it still answers: ask it first.
+        m_watchdogProbe = true;
+        m_readFlag = true;
+        m_udpWatchdog = silenceTicks - AnswerWaitTicks;
+        return;
+    }
+    m_watchdogProbe = false;
+    m_sensorSilent = false;
+    Q_EMIT showEthernetStatusMessage(tr("Reset Conecction"));
+    // Silence from the sensor is worth a line when it ends a link; a
+    // scan that goes on finding nothing has its own.
+    if (!m_scanning)
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : nothing from "
+                                      + awaitedSensorText().toUtf8() + ", waiting for it");
+    m_scanning = true;
+    m_udpWatchdog = 0;
+    m_scanCounter = 0;
+}
+
+void Worker::sensorHeard(const QByteArray &datagram)
+{
+    m_udpWatchdog = 0;
+    if (!udp::isSettingsAnswer(datagram)) {
+        m_watchdogProbe = false;
+        if (m_sensorSilent) {
+            m_sensorSilent = false;
+            Q_EMIT showEthernetStatusMessage(linkStatusText());
+            Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP stream : data from the sensor at "
+                                          + m_linkSource.toString().toUtf8() + " again");
+        }
+        return;
+    }
+    // An Apply answered: what the last unanswered one left in the status goes.
+    if (m_setPending && datagram.endsWith(datasetSig) && !m_setResult.isEmpty()) {
+        m_setResult.clear();
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+    }
+    if (std::exchange(m_watchdogProbe, false) && !m_sensorSilent && m_streamElsewhere.isEmpty()) {
+        m_sensorSilent = true;
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : the sensor at "
+                                      + m_linkSource.toString().toUtf8() + " answers, but sends no data");
+    }
+    if (m_checkSet && !m_setPending) {
+        if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer) {
+            m_checkSet = false;
+            judgeUnansweredSet(&*a);
+        }
+    }
+}
+
+// Unanswered is not unapplied: the sensor's answer to a read says which.
+// Without one (answer null) the settings count as not applied.
+void Worker::judgeUnansweredSet(const udp::SettingsAnswer *answer)
+{
+    const bool held = answer && udp::settingsHeld(m_storedSetDatagram, *answer);
+    m_setResult = held ? tr("Ethernet settings applied") : tr("Ethernet settings not applied");
+    Q_EMIT showEthernetStatusMessage(linkStatusText());
+    Q_EMIT signalErrorLoggerWrite((held ? QByteArray("msg Info : Worker : UDP set command unanswered, the sensor holds "
+                                                     "the settings sent : ")
+                                        : QByteArray("msg Error : Worker : UDP set command given up, not applied : "))
+                                  + udp::describeSettingsDatagram(m_storedSetDatagram));
+}
+
+bool Worker::awaitedSensor(const QByteArray &answer, const QHostAddress &sender)
+{
+    // After Connect the first sensor to answer is linked.
+    if (m_linkSource.isNull())
+        return true;
+    const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(answer).answer;
+    if (!a)
+        return true; // the answer parser drops it
+    const QString &serial = m_factorySettings.serialNr;
+    if (serial.isEmpty() ? fromLinkedSensor(sender) : udp::serialNumberOf(*a) == serial) {
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : " + awaitedSensorText().toUtf8()
+                                      + " answers again");
+        m_passedOver.clear();
+        return true;
+    }
+    const QByteArray from = QHostAddress(sender.toIPv4Address()).toString().toUtf8();
+    if (!m_halt)
+        showConsoleLine(answer.left(udp::AnswerKeywordSize) + udp::answerSummary(*a) + " from " + from
+                            + ", not the sensor the link waits for\r\n",
+                        1);
+    if (!sender.isEqual(m_passedOver, QHostAddress::ConvertV4MappedToIPv4)) {
+        m_passedOver = sender;
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : sensor " + udp::serialNumberOf(*a).toUtf8()
+                                      + " at " + from + " answers, not linked : the link waits for "
+                                      + awaitedSensorText().toUtf8() + "; Connect Ethernet links another sensor");
+    }
+    return false;
+}
+
+QString Worker::awaitedSensorText() const
+{
+    const QString at = tr("the sensor at %1").arg(QHostAddress(m_linkSource.toIPv4Address()).toString());
+    return m_factorySettings.serialNr.isEmpty() ? at : tr("%1 (serial number %2)").arg(at, m_factorySettings.serialNr);
 }
 
 void Worker::scanImuTask()
@@ -193,7 +306,9 @@ void Worker::scanImuTask()
         // The scan goes on; after a while without an answer the user is told, once.
         if (m_scanTicks <= NoSensorScanTicks)
             ++m_scanTicks;
-        if (m_scanTicks < NoSensorScanTicks) {
+        if (!m_linkSource.isNull()) {
+            Q_EMIT showEthernetStatusMessage(tr("Waiting for %1").arg(awaitedSensorText()));
+        } else if (m_scanTicks < NoSensorScanTicks) {
             Q_EMIT showEthernetStatusMessage(QStringLiteral("Scaning For IMU"));
         } else {
             Q_EMIT showEthernetStatusMessage(tr("No sensor found"));
@@ -227,15 +342,14 @@ void Worker::scanImuTask()
         sendSetCmdDatagram(m_storedSetDatagram);
         m_readFlag = true;
     } else if (m_resendCount > 100) {
-        m_readFlag = false;
         Q_EMIT signalReadUserSettingsDone();
         m_setPending = false;
         m_resendCount = 0;
-        m_scanning = true;
-        // The window goes back to the device's values: say that the user's were not taken.
-        Q_EMIT showStatusMessage(tr("Ethernet settings not applied"));
-        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP set command given up, not applied : "
-                                      + udp::describeSettingsDatagram(m_storedSetDatagram));
+        // The answers may have been lost, or not the settings: a read, this
+        // same tick, shows whether the sensor holds them.
+        m_readFlag = true;
+        m_checkSet = true;
+        m_checkTicks = 0;
     }
 }
 

@@ -289,7 +289,7 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         if (!udp::isSettingsAnswer(datagram))
             continue;
         m_answerAge = 0;
-        if (!(m_linkMode & 1u))
+        if (!(m_linkMode & 1u) || !awaitedSensor(datagram, sender))
             continue;
 
         const QString summary = processUdpCmdDatagrams(datagram, true);
@@ -335,7 +335,9 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
                 noteForeignStream(sender);
             continue;
         }
-        m_udpWatchdog = 0;
+        // A malformed answer, dropped below, is no sign of the sensor either.
+        if (!udp::isSettingsAnswer(datagram) || udp::checkSettingsAnswer(datagram).answer)
+            sensorHeard(datagram);
 
         if (udp::isSettingsAnswer(datagram)) {
             m_answerAge = 0;
@@ -385,9 +387,10 @@ void Worker::noteStreamDestination()
 
 QString Worker::linkStatusText() const
 {
-    if (m_streamElsewhere.isEmpty())
-        return tr("Connected");
-    return tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere);
+    const QString link = !m_streamElsewhere.isEmpty()
+        ? tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere)
+        : m_sensorSilent ? tr("Sensor answers, no data arrives") : tr("Connected");
+    return m_setResult.isEmpty() ? link : link + QStringLiteral("; ") + m_setResult;
 }
 
 bool Worker::fromLinkedSensor(const QHostAddress &sender) const

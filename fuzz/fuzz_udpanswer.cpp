@@ -6,6 +6,7 @@
 // ends with the last four datagram bytes (with bit 3: four bytes from its
 // middle), bit 2 the OEM brand; the rest is the datagram.
 #include "fuzzapp.h"
+#include "settingscheck.h"
 #include "udpdatagrams.h"
 #include "worker.h"
 
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(exact.endsWith(a->trailer));
         require(a->customHeader.size() == 8);
         require(a->firmwareVersion.size() <= 255);
+        // Any answer against a settings datagram made of its own first bytes.
+        udp::settingsHeld(exact.left(76), *a);
     }
 
     // What the check takes it takes as the layout reads it; what it drops it says why.

@@ -1230,6 +1230,22 @@ private Q_SLOTS:
         QCOMPARE(rec.events.value(0).section(QLatin1Char(';'), 0, 0), QStringLiteral("flags:0x100:1:1"));
     }
 
+    // A protocol change goes out with the Interface Apply that sends it, and
+    // that Apply names itself.
+    void protocolChangeIsAnInterfaceApply()
+    {
+        Recorder rec;
+        const auto w = activeWindow(1);
+        QVERIFY(w);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+        child<QComboBox>(w.get(), "comboBoxPrt1Prtc")->setCurrentText(QStringLiteral("TSS3"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Settings datagram from \"InterfaceTab\" ")));
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet"), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(32, 4).toHex(), QByteArray("00000005"));
+    }
+
     // The same through the worker: the device's settings answer over Ethernet
     // leaves a typed port and an offset on screen, and the Output Settings
     // Apply sends the port the answer reported.

@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "isolatednetwork.h"
 #include "netadapter.h"
+#include "settingscheck.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -213,10 +214,13 @@ private Q_SLOTS:
     void payloadFrames();
     void streamDestination_data();
     void streamDestination();
+    void settingsHeldByAnswer_data();
+    void settingsHeldByAnswer();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
     void setCommandAnswered();
+    void setCommandResentAndGivenUp_data();
     void setCommandResentAndGivenUp();
     void commandAddressFollowsIpText_data();
     void commandAddressFollowsIpText();
@@ -236,6 +240,8 @@ private Q_SLOTS:
     void anotherHostChangesNothing_data();
     void anotherHostChangesNothing();
     void watchdogCountsOnlyTheSensor();
+    void linkWaitsForTheLostSensor();
+    void sensorWithoutStreamKeepsItsLink();
     void linkFollowsNewSensorAddress();
     void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
@@ -880,6 +886,56 @@ void TestEthernet::streamDestination()
     QCOMPARE(udp::streamReachesHost(QHostAddress(destination), {adapter}), reaches);
 }
 
+// Whether an answer shows the settings a set command sent.
+void TestEthernet::settingsHeldByAnswer_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("held");
+
+    standin::EthSettings s = bareSettings();
+    s.offsetsHundredths = {1, -150, -1};
+    s.customHeader = QByteArray("HDR").leftJustified(8, '\0');
+    const QByteArray sent = standin::buildSettingsDatagram(s, 7);
+    QTest::newRow("the same settings") << sent << standin::buildSettingsAnswer(s, "XXXX") << true;
+
+    const auto answerWith = [&s](auto change) {
+        standin::EthSettings other = s;
+        change(other);
+        return standin::buildSettingsAnswer(other);
+    };
+    QTest::newRow("another frequency") << sent << answerWith([](standin::EthSettings &o) { o.frequency = 25; }) << false;
+    QTest::newRow("another roll offset")
+        << sent << answerWith([](standin::EthSettings &o) { o.offsetsHundredths[0] = 2; }) << false;
+    QTest::newRow("another header")
+        << sent << answerWith([](standin::EthSettings &o) { o.customHeader = QByteArray(8, '\0'); }) << false;
+    QTest::newRow("another destination port")
+        << sent << answerWith([](standin::EthSettings &o) { o.destinationPort = 8081; }) << false;
+    QTest::newRow("another baud code")
+        << sent << answerWith([](standin::EthSettings &o) { o.baudCodes[3] = 1; }) << false;
+    QTest::newRow("another fixed address")
+        << sent << answerWith([](standin::EthSettings &o) { o.ip = {127, 0, 0, 9}; }) << false;
+
+    standin::EthSettings dynamic = s;
+    dynamic.flags = 0x10;
+    dynamic.ip = {0, 0, 0, 0};
+    standin::EthSettings assigned = dynamic;
+    assigned.ip = {192, 168, 0, 77};
+    QTest::newRow("an address of the sensor's own choice")
+        << standin::buildSettingsDatagram(dynamic, 8) << standin::buildSettingsAnswer(assigned) << true;
+    QTest::newRow("no settings datagram") << sent.left(60) << standin::buildSettingsAnswer(s) << false;
+}
+
+void TestEthernet::settingsHeldByAnswer()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, held);
+    const std::optional<udp::SettingsAnswer> parsed = udp::parseSettingsAnswer(answer);
+    QVERIFY(parsed);
+    QCOMPARE(udp::settingsHeld(sent, *parsed), held);
+}
+
 void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
 {
     w.EthernetConnectTriggered(true, Loopback, Loopback);
@@ -965,16 +1021,37 @@ void TestEthernet::setCommandAnswered()
     QCOMPARE(sensor.settings().frequency, quint16(25));
 }
 
+// Resent ten times, then given up; a read then tells whether the sensor
+// holds the settings (their answers were lost) or not, and the Ethernet
+// status says which until the next Apply that is answered.
+void TestEthernet::setCommandResentAndGivenUp_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("answersReads");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("settings taken, their answers wrong") << true << true << "Ethernet settings applied";
+    QTest::newRow("settings not taken") << false << true << "Ethernet settings not applied";
+    QTest::newRow("nothing answered") << true << false << "Ethernet settings not applied";
+}
+
 void TestEthernet::setCommandResentAndGivenUp()
 {
     REQUIRE_ISOLATED_NETWORK();
+    QFETCH(bool, taken);
+    QFETCH(bool, answersReads);
+    QFETCH(QString, result);
     EthParties parties;
     auto &[sensor, w, rec] = parties;
     START_LINK(parties);
 
     // Every answer to it carries the wrong signature: each is dropped.
     sensor.setSettingsTrailerOverride("XXXX");
-    const QByteArray datagram = standin::buildSettingsDatagram(sensor.settings(), 1);
+    sensor.setAnswerRequests(answersReads);
+    standin::EthSettings wanted = sensor.settings();
+    wanted.frequency = 25;
+    QByteArray datagram = standin::buildSettingsDatagram(wanted, 1);
+    if (!taken)
+        datagram[72] = char(datagram.at(72) ^ 0x5A); // a wrong CRC: the sensor neither takes nor answers it
     sensor.clearReceived();
     rec.events.clear();
     QTemporaryDir dir;
@@ -1000,10 +1077,10 @@ void TestEthernet::setCommandResentAndGivenUp()
     w.startDataLogging(false, QString());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), expected);
+    sensor.startStream(100);
 
     // Sent once, then at resend counts 10 to 100; given up at 101.
     QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 30000);
-    QVERIFY(w.isScanning());
     const QList<QByteArray> sets = sensor.received(Kind::Settings);
     QCOMPARE(sets.size(), 11);
     QSet<QByteArray> counters;
@@ -1012,19 +1089,44 @@ void TestEthernet::setCommandResentAndGivenUp()
         counters.insert(sent.mid(76));
     }
     QCOMPARE(counters.size(), 11); // each send with the counter current then
-    // With every resend a read goes out too, besides the one after the first wait.
-    QCOMPARE(sensor.received(Kind::Read).size(), 11);
     QVERIFY(rec.events.contains("readDone"));
-    QCOMPARE(rec.countStartingWith("identity:"), 0); // no wrong-signature answer was taken
-    // The user is told, once: a status text and an event-log line naming the settings.
-    QCOMPARE(rec.startingWith("status:"), QStringList("status:Ethernet settings not applied"));
-    QCOMPARE(rec.startingWith("log:msg Error"),
-             QStringList("log:msg Error : Worker : UDP set command given up, not applied : "
-                         + QString::fromUtf8(udp::describeSettingsDatagram(datagram))));
 
-    // The link scans again and finds the sensor.
-    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    // The user is told, once: in the Ethernet status and by an event-log line naming the settings.
+    const QString status = QStringLiteral("eth:Connected; ") + result;
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(status), 5000);
+    // No wrong-signature answer was taken, only the answer that told.
+    const QStringList identities = rec.startingWith("identity:");
+    QVERIFY(identities.isEmpty() || rec.events.indexOf(identities.first()) > rec.events.indexOf(status));
+    sensor.stopStream();
+    QCOMPARE(rec.count(status), 1);
+    QCOMPARE(rec.startingWith("status:"), QStringList());
+    const QString settings = QString::fromUtf8(udp::describeSettingsDatagram(datagram));
+    const QString line = result == QLatin1String("Ethernet settings applied")
+        ? "log:msg Info : Worker : UDP set command unanswered, the sensor holds the settings sent : " + settings
+        : "log:msg Error : Worker : UDP set command given up, not applied : " + settings;
+    QVERIFY(rec.events.contains(line));
+    QCOMPARE(rec.countStartingWith("log:msg Error"), line.startsWith("log:msg Error") ? 1 : 0);
+    // With every resend a read goes out too, besides the one after the first
+    // wait, and one after the give-up.
+    QCOMPARE(sensor.received(Kind::Read).size(), 12);
+
+    if (!answersReads) {
+        // The link looks for the sensor again and finds it.
+        QVERIFY(w.isScanning());
+        sensor.setAnswerRequests(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+        return;
+    }
+    QVERIFY(!w.isScanning());
+
+    // The next Apply that is answered clears the text.
+    sensor.setSettingsTrailerOverride({});
+    rec.events.clear();
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(wanted, 2), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").value(0), QStringLiteral("eth:Connected"), 5000);
+    QCOMPARE(sensor.settings().frequency, quint16(25));
 }
 
 void TestEthernet::commandAddressFollowsIpText_data()
@@ -1454,15 +1556,23 @@ void TestEthernet::watchdogReturnsToScanning()
     sensor.clearReceived();
     rec.events.clear();
 
-    // Silence on both sockets for 100 ticks: back to scanning, a round 10 ticks later.
+    // Silence on both sockets for 100 ticks, and the read that asks the
+    // sensor goes unanswered: back to scanning, a round 10 ticks later.
+    sensor.setAnswerRequests(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
-    QCOMPARE(rec.events.first(), QStringLiteral("eth:Reset Conecction"));
+    QCOMPARE(sensor.received(Kind::Read).size(), 1);
+    const int lost = rec.events.indexOf("eth:Reset Conecction");
+    QVERIFY(lost > 0);
+    QCOMPARE(rec.startingWith("eth:").first(), QStringLiteral("eth:Reset Conecction"));
     QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Discovery).size(), 1, 5000);
-    const int round = rec.events.indexOf("buttons:0");
-    QCOMPARE(rec.events.mid(0, round).count("eth:Scaning For IMU"), 10);
+    const int round = rec.events.indexOf("buttons:0", lost);
+    QCOMPARE(rec.events.mid(lost, round - lost)
+                 .count("eth:Waiting for the sensor at 127.0.0.1 (serial number 312401154711)"),
+             10);
     // The sensor answers: the link is back, with a read on the data socket.
+    sensor.setAnswerRequests(true);
     QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 2, 5000);
 }
 
 // The link belongs to the sensor whose answer ended the scan: a settings
@@ -1546,17 +1656,124 @@ void TestEthernet::watchdogCountsOnlyTheSensor()
     QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console0:UDP : ") >= 1, 5000);
     QVERIFY(!w.isScanning());
 
+    sensor.setAnswerRequests(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
     // None of its datagrams was shown as data; the console said so now and then.
     QCOMPARE(rec.countStartingWith("console2:"), 0);
     QVERIFY(rec.countStartingWith("console0:UDP : ") * 10 < other.streamed().size());
     QVERIFY(rec.events.contains("eth:Reset Conecction"));
-    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP watchdog : nothing from the sensor at 127.0.0.1, "
-                                "scanning again"));
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP watchdog : nothing from the sensor at 127.0.0.1 "
+                                "(serial number 312401154711), waiting for it"));
     other.stopStream();
     // The sensor is found again.
+    sensor.setAnswerRequests(true);
     QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), Loopback);
+}
+
+// After a power cycle the link waits for its own sensor: another one that
+// answers meanwhile is named, not linked, and the sensor back on its address
+// has the link again. Only Connect links another sensor.
+void TestEthernet::linkWaitsForTheLostSensor()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    const QString awaited = QStringLiteral("the sensor at 127.0.0.1 (serial number 312401154711)");
+
+    // A second sensor on the network, streaming to our port and answering
+    // every discovery round.
+    const QHostAddress secondAddress(QStringLiteral("127.0.0.2"));
+    StandinUdpSensor second;
+    second.settings().ip = {127, 0, 0, 2};
+    second.settings().serial = 815;
+    QVERIFY(second.start(secondAddress));
+    QUdpSocket secondsAnswers;
+    QVERIFY(secondsAnswers.bind(secondAddress, 0));
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &secondsAnswers, [&] {
+        secondsAnswers.writeDatagram(standin::buildSettingsAnswer(second.settings()), Loopback, 8080);
+    });
+    const auto quiet = qScopeGuard([&] {
+        answering.stop();
+        second.stopStream();
+    });
+
+    sensor.stop(); // switched off
+    rec.events.clear();
+    answering.start(250);
+    second.startStream(20);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    const QString passedOver = QStringLiteral("console1:$TALVEN#ANS#127.0.0.2 @ 8088 -> 8080 from 127.0.0.2, not the "
+                                              "sensor the link waits for\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count(passedOver) >= 4, 5000);
+    QVERIFY(w.isScanning());
+    QCOMPARE(w.linkSource(), Loopback);
+    QCOMPARE(w.sensorAddress(), Loopback);
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
+    QCOMPARE(rec.countStartingWith("identity:"), 0);
+    QVERIFY(rec.events.contains("eth:Waiting for " + awaited));
+    QCOMPARE(rec.count("eth:Scaning For IMU"), 0);
+    QCOMPARE(rec.startingWith("log:msg Error"),
+             QStringList("log:msg Error : Worker : UDP watchdog : nothing from " + awaited + ", waiting for it"));
+    QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP scan"),
+             QStringList("log:msg Info : Worker : UDP scan : sensor 31240115815 at 127.0.0.2 answers, not linked : "
+                         "the link waits for "
+                         + awaited + "; Connect Ethernet links another sensor"));
+
+    // Switched on again: the link is its own again.
+    QVERIFY(sensor.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QCOMPARE(w.linkSource(), Loopback);
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP scan : " + awaited + " answers again"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+
+    // Connect Ethernet links the sensor that answers.
+    sensor.stop();
+    w.EthernetConnectTriggered(true, Loopback, Loopback);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QCOMPARE(w.linkSource(), secondAddress);
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("815"));
+}
+
+// A sensor whose output is off answers the read the watchdog sends before
+// it searches: it keeps its link, the status says that no data arrives, and
+// the event log says it once.
+void TestEthernet::sensorWithoutStreamKeepsItsLink()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    rec.events.clear();
+    sensor.clearReceived();
+
+    const QString noData = QStringLiteral("eth:Sensor answers, no data arrives");
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.startingWith("eth:").isEmpty(), 10000);
+    QCOMPARE(rec.startingWith("eth:"), QStringList(noData));
+    // Twice the watchdog's 100 ticks more: no search, nothing new said.
+    QTest::qWait(11000);
+    QVERIFY(!w.isScanning());
+    QCOMPARE(rec.startingWith("eth:"), QStringList(noData));
+    QCOMPARE(rec.startingWith("log:msg Error"),
+             QStringList("log:msg Error : Worker : UDP watchdog : the sensor at 127.0.0.1 answers, but sends no data"));
+    QVERIFY(sensor.received(Kind::Discovery).isEmpty());
+
+    // Its stream comes back: Connected, and it is said once.
+    sensor.startStream(50);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    sensor.stopStream();
+    QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP stream"),
+             QStringList("log:msg Info : Worker : UDP stream : data from the sensor at 127.0.0.1 again"));
+
+    // Silent again, and then switched off: it is still asked now and then,
+    // and searched for once it no longer answers.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), noData, 10000);
+    sensor.setAnswerRequests(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
 }
 
 // A new fixed address applied to the sensor: the link follows it there,
@@ -1633,13 +1850,13 @@ void TestEthernet::dataSocketBoundWhenScanningEnds()
     // address or port change ends it before the next discovery round.
     QObject context;
     connect(&w, &Worker::showEthernetStatusMessage, &context, [&w](const QString &text) {
-        if (text == QLatin1String("Scaning For IMU") && w.isScanning())
+        if (text.startsWith(QLatin1String("Waiting for the sensor")) && w.isScanning())
             w.scanVexloIMUSlot(false);
     });
     sensor.clearReceived();
     rec.events.clear();
     w.scanVexloIMUSlot(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:Scaning For IMU"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("eth:Waiting for the sensor at 127.0.0.1") > 0, 5000);
     QVERIFY(!w.isScanning());
 
     // The stream reaches the console again.

@@ -582,6 +582,44 @@ private Q_SLOTS:
         }
     }
 
+    // What one window warned of does not quieten another.
+    void subnetWarningOwnToEachWindow()
+    {
+        int boxes = 0;
+        QString text;
+        m_modals.answerEveryMessageBox(&boxes, &text);
+        const auto report = [](MainWindow &w) {
+            QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.81.0.3"),
+                                      Q_ARG(QString, "192.168.0.10"), Q_ARG(QString, "255.255.255.0"));
+        };
+        MainWindow first;
+        first.show();
+        report(first);
+        QCOMPARE(boxes, 1);
+        MainWindow second;
+        second.show();
+        report(second);
+        QCOMPARE(boxes, 2);
+        report(first);
+        QCOMPARE(boxes, 2);
+    }
+
+    // Each window's logging LED turns from its own first frame, whatever
+    // another window's did.
+    void loggingLedOwnToEachWindow()
+    {
+        const auto turnOnce = [](MainWindow &w) {
+            w.setLinkRequestForTest(1);
+            QMetaObject::invokeMethod(&w, "dataCapturingStatus", Q_ARG(bool, true));
+            for (int tick = 0; tick <= 5; ++tick) // the LED's divisor, then the tick that turns it
+                w.rotateLabel();
+            return child<QLabel>(&w, "label_EthernetLed")->pixmap().toImage();
+        };
+        MainWindow first, second;
+        const QImage firstFrame = turnOnce(first);
+        QCOMPARE(turnOnce(second), firstFrame);
+    }
+
     // A folder where the log cannot be written: the lines go to the user's
     // application data instead of being lost, and a plain note on stderr
     // says where.

@@ -63,8 +63,14 @@ uint32_t MainWindow::flagsToSend(uint32_t ownEdits)
 
 void MainWindow::ApplyEthernetSettings(uint tab)
 {
-    const uint32_t own[] = {InterfaceEdits, OutputSettingsEdits, EditHeader};
-    sendEthernetSettings(tab, tab < std::size(own) ? own[tab] : 0);
+    // What each tab's Apply sends of its own, by the tab's name: the compass
+    // tab has no Ethernet setting, so all its fields go as the device has them.
+    static const QHash<QString, uint32_t> ownEdits = {
+        {QStringLiteral("InterfaceTab"), InterfaceEdits},
+        {QStringLiteral("OutputSettingsTab"), OutputSettingsEdits},
+        {QStringLiteral("OutputProtocolTab"), EditHeader},
+    };
+    sendEthernetSettings(tab, ownEdits.value(GUI_TAB_ID_HASH.key(tab)));
 }
 
 // The settings datagram of an Apply that sends `ownEdits`: every other edit

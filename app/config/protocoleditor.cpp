@@ -389,6 +389,6 @@ void MainWindow::ApplyProtocolChanges()
         Q_EMIT signalSendIMUsettingsFlag(mask, 2, QString());
     }
     // Run by the Interface Apply: the edits of the Serial and Ethernet tabs go out.
-    sendEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("OutputProtocolTab")), InterfaceEdits);
+    ApplyEthernetSettings(GUI_TAB_ID_HASH.value(QStringLiteral("InterfaceTab")));
     ethSettingsPending = false;
 }

@@ -1,0 +1,25 @@
+// What a settings answer says about a settings datagram sent earlier, and
+// about the device that sent it. Plain functions, shared with the tests.
+#ifndef TRELVIX_SETTINGSCHECK_H
+#define TRELVIX_SETTINGSCHECK_H
+
+#include "udpdatagrams.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace udp {
+
+// Whether the device that sent answer holds what the 76-byte settings
+// datagram asked for: ports, addresses (the device's own only when a fixed
+// one was sent), flags, protocols, bauds, frequency, offsets to the
+// hundredth the answer carries, and header. False for any other datagram.
+bool settingsHeld(const QByteArray &settingsDatagram, const SettingsAnswer &answer);
+
+// The device's serial number as the identity shows it: hardware id,
+// production date and serial in decimal, without separators.
+QString serialNumberOf(const SettingsAnswer &answer);
+
+} // namespace udp
+
+#endif // TRELVIX_SETTINGSCHECK_H
