@@ -319,6 +319,7 @@ void MainWindow::makeConnections()
     connect(K, &Worker::signalSerialDeviceLost, W, &MainWindow::serialDeviceLost);
     connect(K, &Worker::signalConsoleHaltReleased, W, &MainWindow::consoleHaltReleased);
     connect(K, &Worker::signalOutputStale, W, &MainWindow::outputStale);
+    connect(K, &Worker::signalEthernetSearching, W, &MainWindow::ethernetSearching);
 }
 
 void MainWindow::settingsNotSaved(const QString &fileName)
@@ -641,6 +642,12 @@ void MainWindow::serialDeviceLost(QString portName)
     m_lostPort = portName;
     updateSendButtons();
     showReadoutsStale(tr("Device lost on %1: the last values received").arg(portName));
+}
+
+void MainWindow::ethernetSearching(bool searching)
+{
+    m_ethernetSearching = searching;
+    updateSendButtons();
 }
 
 void MainWindow::forgetLostDevice()

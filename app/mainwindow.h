@@ -126,8 +126,10 @@ public Q_SLOTS:
     void serialDeviceLost(QString portName);
     // The worker ended the console's halt (auto-detection writes its probes).
     void consoleHaltReleased();
-    // The serial stream has stopped since that time, or (false) arrives again.
+    // The sensor's stream has stopped since that time, or (false) arrives again.
     void outputStale(bool stale, QString since);
+    // The Ethernet link looks for its sensor, or (false) has one or has ended.
+    void ethernetSearching(bool searching);
     void showMessageBox(QString title, QString text);
     void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
 
@@ -367,6 +369,7 @@ private:
     bool m_buttonsAllowed = false;
     // The port whose device was lost, while the link to it stands.
     QString m_lostPort;
+    bool m_ethernetSearching = false;
     // A link ended or begun: what the lost device left is over.
     void forgetLostDevice();
     // Send Command, the Applies and Read IMU Settings as the link, a halt and

@@ -250,9 +250,12 @@ void MainWindow::updateSendButtons()
         button->setToolTip(applyOff);
     }
     // A read writes its get commands to the serial port like a typed command.
+    const bool searching = (connectionMode & 1) && m_ethernetSearching;
     const QString readOff = connectionMode == 0  ? tr("Not connected: there is no IMU to read")
                             : lost               ? lostText
                             : (halted && serial) ? tr("Terminal window halted: settings are not read")
+                            : searching          ? tr("The link is looking for the sensor: its settings are read once "
+                                                      "it is found")
                                                  : QString();
     ui->actionReadSettings->setEnabled(readOff.isEmpty());
     ui->actionReadSettings->setToolTip(readOff.isEmpty() ? tr("Read IMU Settings")

@@ -198,18 +198,22 @@ void Worker::watchStream()
     if (++m_streamSilentTicks < limit || m_streamStale)
         return;
     m_streamStale = true;
-    // Local time from Qt's own zone data: the C library's local time keeps
-    // state that the window thread's clock (the event log's) shares unseen.
-    const qint64 silentMs = qint64(m_streamSilentTicks) * m_tickInterval;
-    m_streamStaleSince = QDateTime::currentDateTimeUtc()
-                             .addMSecs(-silentMs)
-                             .toTimeZone(QTimeZone::systemTimeZone())
-                             .toString(QStringLiteral("HH:mm:ss"));
+    m_streamStaleSince = clockTextAgo(qint64(m_streamSilentTicks) * m_tickInterval);
     const QString text = noDataText();
     if (m_statusNote == StatusNote::None)
         showStatusNote(StatusNote::NoData, text);
     Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + text.toUtf8());
     Q_EMIT signalOutputStale(true, m_streamStaleSince);
+}
+
+QString Worker::clockTextAgo(qint64 msAgo)
+{
+    // Local time from Qt's own zone data: the C library's local time keeps
+    // state that the window thread's clock (the event log's) shares unseen.
+    return QDateTime::currentDateTimeUtc()
+        .addMSecs(-msAgo)
+        .toTimeZone(QTimeZone::systemTimeZone())
+        .toString(QStringLiteral("HH:mm:ss"));
 }
 
 void Worker::resetStreamWatch()

@@ -176,6 +176,8 @@ Q_SIGNALS:
     // The active port's stream has stopped (since that time of day), or
     // (false) arrives again.
     void signalOutputStale(bool stale, QString since);
+    // The Ethernet link looks for its sensor: nothing can be read meanwhile.
+    void signalEthernetSearching(bool searching);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -234,6 +236,8 @@ private:
     void endStreamSilence();
     void resetStreamWatch();
     QString noDataText() const;
+    // The local clock time msAgo milliseconds ago, "HH:mm:ss".
+    static QString clockTextAgo(qint64 msAgo);
     int m_streamSilentTicks = 0;
     bool m_streamStale = false;
     QString m_streamStaleSince;
@@ -476,6 +480,11 @@ private:
     // What became of the last set command given up, shown with the status
     // until an Apply is answered.
     QString m_setResult;
+    // What the window was last told of the search and of the sensor's data.
+    bool m_searchShown = false;
+    bool m_ethDataStale = false;
+    void showEthernetSearching(bool searching);
+    void showEthernetDataStale(bool stale);
 };
 
 #endif // TRELVIX_WORKER_H

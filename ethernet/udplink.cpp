@@ -44,6 +44,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         m_sensorSilent = false;
         m_checkSet = false;
         m_setResult.clear();
+        showEthernetDataStale(false);
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
         m_scanning = true;
@@ -69,6 +70,8 @@ void Worker::endEthernetLink()
 {
     m_scanning = false;
     m_udpBound = false;
+    showEthernetSearching(false);
+    showEthernetDataStale(false);
     Q_EMIT signalSetLinkStatus(0);
     Q_EMIT showEthernetStatusMessage(tr("Disconnected"));
     Q_EMIT enableAllButtons(false);
@@ -191,6 +194,9 @@ void Worker::udpTimerTask()
     const int silenceTicks = !m_streamElsewhere.isEmpty() ? 2100 : m_sensorSilent ? 199 : 99;
     if (++m_udpWatchdog <= silenceTicks)
         return;
+    // What the read-outs hold is no longer what the sensor measures.
+    if (!m_linkSource.isNull())
+        showEthernetDataStale(true);
     if (!m_scanning && !m_watchdogProbe && !m_sensorAddress.isNull()) {
         // Silence is no lost sensor while it still answers: ask it first.
         m_watchdogProbe = true;
@@ -216,6 +222,7 @@ void Worker::sensorHeard(const QByteArray &datagram)
     m_udpWatchdog = 0;
     if (!udp::isSettingsAnswer(datagram)) {
         m_watchdogProbe = false;
+        showEthernetDataStale(false);
         if (m_sensorSilent) {
             m_sensorSilent = false;
             Q_EMIT showEthernetStatusMessage(linkStatusText());
@@ -291,8 +298,21 @@ QString Worker::awaitedSensorText() const
     return m_factorySettings.serialNr.isEmpty() ? at : tr("%1 (serial number %2)").arg(at, m_factorySettings.serialNr);
 }
 
+void Worker::showEthernetSearching(bool searching)
+{
+    if (std::exchange(m_searchShown, searching) != searching)
+        Q_EMIT signalEthernetSearching(searching);
+}
+
+void Worker::showEthernetDataStale(bool stale)
+{
+    if (std::exchange(m_ethDataStale, stale) != stale)
+        Q_EMIT signalOutputStale(stale, stale ? clockTextAgo(qint64(m_udpWatchdog) * m_tickInterval) : QString());
+}
+
 void Worker::scanImuTask()
 {
+    showEthernetSearching(m_scanning || m_sensorAddress.isNull());
     if (m_scanning || m_sensorAddress.isNull()) {
         m_setPending = false;
         m_readFlag = false;

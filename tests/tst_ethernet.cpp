@@ -62,6 +62,9 @@ public:
         connect(w, &Worker::signalSetLinkStatus, this, [this](int s) { add(QStringLiteral("link:%1").arg(s)); });
         connect(w, &Worker::enableAllButtons, this, [this](bool on) { add(QStringLiteral("buttons:%1").arg(on)); });
         connect(w, &Worker::signalReadUserSettingsDone, this, [this] { add("readDone"); });
+        connect(w, &Worker::signalOutputStale, this, [this](bool on) { add(QStringLiteral("stale:%1").arg(on)); });
+        connect(w, &Worker::signalEthernetSearching, this,
+                [this](bool on) { add(QStringLiteral("searching:%1").arg(on)); });
         connect(w, &Worker::signalErrorLoggerWrite, this,
                 [this](const QByteArray &l) { add("log:" + QString::fromLatin1(l)); });
         // The console gets a tick's output lines at once: one event per line shown.
@@ -1760,6 +1763,9 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
     QCOMPARE(rec.startingWith("log:msg Error"),
              QStringList("log:msg Error : Worker : UDP watchdog : the sensor at 127.0.0.1 answers, but sends no data"));
     QVERIFY(sensor.received(Kind::Discovery).isEmpty());
+    // The read-outs are told, once, that they hold no current values; no search.
+    QCOMPARE(rec.startingWith("stale:"), QStringList("stale:1"));
+    QCOMPARE(rec.startingWith("searching:"), QStringList());
 
     // Its stream comes back: Connected, and it is said once.
     sensor.startStream(50);
@@ -1768,12 +1774,19 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
     sensor.stopStream();
     QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP stream"),
              QStringList("log:msg Info : Worker : UDP stream : data from the sensor at 127.0.0.1 again"));
+    QCOMPARE(rec.startingWith("stale:"), QStringList({"stale:1", "stale:0"}));
 
     // Silent again, and then switched off: it is still asked now and then,
-    // and searched for once it no longer answers.
+    // and searched for once it no longer answers; the window is told.
     QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), noData, 10000);
     sensor.setAnswerRequests(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("searching:"), QStringList("searching:1"), 2000);
+    QCOMPARE(rec.startingWith("stale:"), QStringList({"stale:1", "stale:0", "stale:1"}));
+    // Found again: searching ends, and the stale read-outs wait for data.
+    sensor.setAnswerRequests(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("searching:"), QStringList({"searching:1", "searching:0"}), 2000);
 }
 
 // A new fixed address applied to the sensor: the link follows it there,

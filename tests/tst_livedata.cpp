@@ -866,6 +866,27 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), link == 2 ? 1 : 0);
     }
 
+    // While the Ethernet link looks for its sensor, a read would reach no
+    // one: Read IMU Settings is off and says why until the sensor is found.
+    void readOffWhileEthernetSearches()
+    {
+        MainWindow w;
+        w.show();
+        w.setLinkRequestForTest(1);
+        auto *read = child<QAction>(&w, "actionReadSettings");
+        QSignalSpy reads(&w, &MainWindow::signalReadUserSettings);
+        QMetaObject::invokeMethod(&w, "ethernetSearching", Q_ARG(bool, true));
+        QVERIFY(!read->isEnabled());
+        QVERIFY2(read->toolTip().contains(QLatin1String("looking for the sensor")), qPrintable(read->toolTip()));
+        read->trigger();
+        QCOMPARE(reads.size(), 0);
+        QMetaObject::invokeMethod(&w, "ethernetSearching", Q_ARG(bool, false));
+        QVERIFY(read->isEnabled());
+        QCOMPARE(read->toolTip(), QStringLiteral("Read IMU Settings"));
+        read->trigger();
+        QCOMPARE(reads.size(), 1);
+    }
+
     // Halted, disconnected, an auto-detection that finds nothing, then a
     // connect: detection wrote its probes and ended the worker's halt, and
     // the window says the same, so the read pass that goes out is seen.
