@@ -237,20 +237,27 @@ void MainWindow::updateSendButtons()
     // Nothing reaches a lost device, halted or not.
     const bool lost = serial && !m_lostPort.isEmpty();
     const QString lostText = tr("Device lost on %1: disconnect and connect again").arg(m_lostPort);
-    const QString sendOff =
-        lost ? lostText : halted ? tr("Terminal window halted: commands are not sent") : QString();
+    const bool searching = (connectionMode & 1) && m_ethernetSearching;
+    // The worker holds them off until it has read the device (a port that does
+    // not answer is read again and again), and while it sends settings to it.
+    const QString busyText = m_buttonsAllowed    ? QString()
+                             : connectionMode == 0 ? tr("Not connected: there is no IMU to write to")
+                             : searching         ? tr("The link is looking for the sensor")
+                                                 : tr("The IMU's settings are being read or sent: wait for its answers");
+    const QString sendOff = lost     ? lostText
+                            : halted ? tr("Terminal window halted: commands are not sent")
+                                     : busyText;
     ui->pushButtonSendCmd->setEnabled(m_buttonsAllowed && serial && sendOff.isEmpty());
     ui->pushButtonSendCmd->setToolTip(sendOff);
     // Settings go out as datagrams on Ethernet, which a halt does not stop.
     const QString applyOff =
-        lost ? lostText : (halted && serial) ? tr("Terminal window halted: settings are not sent") : QString();
+        lost ? lostText : (halted && serial) ? tr("Terminal window halted: settings are not sent") : busyText;
     for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
                                 ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonApplyChangesEthernet}) {
         button->setEnabled(m_buttonsAllowed && applyOff.isEmpty());
         button->setToolTip(applyOff);
     }
     // A read writes its get commands to the serial port like a typed command.
-    const bool searching = (connectionMode & 1) && m_ethernetSearching;
     const QString readOff = connectionMode == 0  ? tr("Not connected: there is no IMU to read")
                             : lost               ? lostText
                             : (halted && serial) ? tr("Terminal window halted: settings are not read")

@@ -39,6 +39,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -286,6 +287,42 @@ private Q_SLOTS:
         w.ImuFactoryInformation();
         QCOMPARE(title, QStringLiteral("Ombrel Factory Info"));
         QVERIFY2(!text.contains(QLatin1String("SN-OLD-77")), qPrintable(text));
+    }
+
+    // What would write to the device stays off before a connect and while
+    // the connected port does not answer its read, and says why each time;
+    // with the answers it comes on and says nothing.
+    void buttonsOffUntilReadSayWhy()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        const QList<QPushButton *> buttons = {
+            child<QPushButton>(&w, "pushButtonSendCmd"), child<QPushButton>(&w, "pushButtonApplyChangesIMU"),
+            child<QPushButton>(&w, "pushButtonApplyProtocol"),
+            child<QPushButton>(&w, "pushButtonApplyChangesIMUOutputSettings"),
+            child<QPushButton>(&w, "pushButtonApplyChangesEthernet")};
+        auto offSaying = [&buttons](const QString &why) {
+            for (QPushButton *b : buttons) {
+                if (b->isEnabled() || !b->toolTip().contains(why))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(offSaying(QStringLiteral("Not connected")), qPrintable(buttons.at(1)->toolTip()));
+
+        sensor.setSilent(true);
+        child<QAction>(&w, "actionConnect")->trigger();
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No answer from ") + portNameOf(sensor), 15000);
+        QVERIFY2(offSaying(QStringLiteral("read")), qPrintable(buttons.at(1)->toolTip()));
+
+        sensor.setSilent(false);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(buttons.begin(), buttons.end(),
+                                             [](QPushButton *b) { return b->isEnabled() && b->toolTip().isEmpty(); }),
+                                 15000);
     }
 
     // Ethernet connect on an adapter where no sensor answers: the last
