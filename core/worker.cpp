@@ -138,8 +138,14 @@ bool Worker::judgeReadPass(int commands)
     if (m_statusNote != StatusNote::NoAnswer)
         showStatusNote(StatusNote::NoAnswer, text);
     // Once for the whole silence: a pass every 1.35 s would fill the log.
-    if (!std::exchange(m_silenceLogged, true))
+    if (!std::exchange(m_silenceLogged, true)) {
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
+        const OutputProtocolType *record = serialRecord(m_activePort);
+        if (record && carriesProtocol(*record) && !m_streamStale) {
+            m_passHidesStream = true;
+            Q_EMIT signalOutputStale(true, clockTextAgo(qint64(m_passCommandsSent) * m_tickInterval));
+        }
+    }
     return true;
 }
 
@@ -151,6 +157,8 @@ void Worker::noteAnswered()
     if (std::exchange(m_silenceLogged, false))
         Q_EMIT signalErrorLoggerWrite(
             QStringLiteral("msg Info : Worker : read settings : %1 answers again").arg(m_linkName).toUtf8());
+    if (std::exchange(m_passHidesStream, false) && !m_streamStale)
+        Q_EMIT signalOutputStale(false, QString());
 }
 
 void Worker::showStatusNote(StatusNote note, const QString &text)
@@ -220,7 +228,8 @@ void Worker::resetStreamWatch()
 {
     m_streamSilentTicks = 0;
     // A link opened, closed or lost waits for no stream of the last one.
-    if (std::exchange(m_streamStale, false))
+    const bool hidden = std::exchange(m_passHidesStream, false);
+    if (std::exchange(m_streamStale, false) || hidden)
         Q_EMIT signalOutputStale(false, QString());
 }
 

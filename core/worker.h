@@ -250,6 +250,9 @@ private:
     bool m_passAnswered = false;
     // The event log has been told that the port fell silent.
     bool m_silenceLogged = false;
+    // A read pass that nothing answers is sent again and again, and while it
+    // runs the stream is not shown: the read-outs were told they are old.
+    bool m_passHidesStream = false;
     // Hand-over of received answers and event-log lines, bounded per tick.
     void handOverAnswer(int key, std::function<void()> emitter);
     // Lines of what the serial port or, with udp, the UDP sockets received.

@@ -352,8 +352,11 @@ void TestReadPass::silentPortSaysNoAnswer()
 // if it had read the settings, until the sensor answers again.
 void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
 {
+    // It streams on: what it streams is not shown while the pass repeats.
+    m_sensor->startStream(standin::Protocol::BinaryData, 50);
     SignalRecorder recorder(m_worker);
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy stale(m_worker, &Worker::signalOutputStale);
     const QString name = m_sensor->portName();
     m_worker->openSerialPort(serialSettings(name));
     QVERIFY(done.wait(15000));
@@ -379,11 +382,16 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     QVERIFY(!silent.contains(QStringLiteral("enableAllButtons:1")));
     QVERIFY(m_worker->isUnanswered());
     QVERIFY(m_worker->readFlag());
+    // The read-outs are told, once, that they hold old values.
+    QCOMPARE(stale.size(), 1);
+    QCOMPARE(stale.at(0).at(0).toBool(), true);
 
     m_sensor->setSilent(false);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.events.mid(from).contains(QStringLiteral("readDone")), 15000);
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:"), from).last(), connected);
     QVERIFY(!m_worker->isUnanswered());
+    QCOMPARE(stale.size(), 2);
+    QCOMPARE(stale.at(1).at(0).toBool(), false);
 }
 
 void TestReadPass::stoppedStreamIsSaid_data()
