@@ -282,6 +282,8 @@ void MainWindow::showReadoutsStale(const QString &why)
 
 void MainWindow::outputStale(bool stale, QString since)
 {
+    if (stale && m_chartDialog)
+        m_chartDialog->streamStopped();
     showReadoutsStale(stale ? tr("No data since %1: the last values received").arg(since) : QString());
 }
 

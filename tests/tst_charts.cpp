@@ -353,7 +353,9 @@ void TestCharts::curvesContinueWithAGap_data()
     QTest::addColumn<QString>("plotName");
     QTest::addColumn<int>("graph");
     QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("boxName"); // paused by its box; empty: by closing the window
+    // Paused by its box; empty: by closing the window; "stream": the sensor's
+    // data stopped while the window stayed open.
+    QTest::addColumn<QString>("boxName");
 
     // Closing clears the acceleration and angle curves, so only the heave and
     // rate curves can join across a closed window.
@@ -368,6 +370,10 @@ void TestCharts::curvesContinueWithAGap_data()
     QTest::newRow("roll, box off") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 0 << 0
                                    << "checkBoxRoll";
     QTest::newRow("az, box off") << &DialogChart::RealtimeAccDataPlot << "linearDataPlot" << 2 << 17 << "checkBoxAz";
+    QTest::newRow("pitch, stream stopped") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 1 << 1
+                                           << "stream";
+    QTest::newRow("heave, stream stopped") << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 0 << 11
+                                           << "stream";
 }
 
 // A curve whose recording pauses for 30 s while the sensor swings from +1 to
@@ -391,6 +397,8 @@ void TestCharts::curvesContinueWithAGap()
     if (boxName.isEmpty()) {
         chart->close();
         chart->setActiveStatus(true);
+    } else if (boxName == QLatin1String("stream")) {
+        chart->streamStopped();
     } else {
         box(*chart, qPrintable(boxName))->setChecked(false);
         chart->at(25.0);

@@ -30,6 +30,9 @@ public:
 
     void SetupPlot();
     void setActiveStatus(bool active);
+    // The sensor's data stopped: when they come back, every curve goes on
+    // after a gap rather than a line across the silence.
+    void streamStopped() { breakCurves(); }
     // Escape closes the window as its close button does: it stops recording,
     // so that the Chart Viewer action opens it again.
     void reject() override;
