@@ -43,6 +43,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         m_watchdogProbe = false;
         m_sensorSilent = false;
         m_checkSet = false;
+        m_setUnjudged = false;
         m_setResult.clear();
         showEthernetDataStale(false);
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
@@ -183,6 +184,7 @@ void Worker::udpTimerTask()
     if (m_checkSet && (m_setPending || ++m_checkTicks > AnswerWaitTicks)) {
         if (!m_setPending) {
             judgeUnansweredSet(nullptr);
+            m_setUnjudged = true;
             m_scanning = true;
         }
         m_checkSet = false;
@@ -242,10 +244,12 @@ void Worker::sensorHeard(const QByteArray &datagram)
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : the sensor at "
                                       + m_linkSource.toString().toUtf8() + " answers, but sends no data");
     }
-    if (m_checkSet && !m_setPending) {
+    if ((m_checkSet || m_setUnjudged) && !m_setPending) {
         if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer) {
             m_checkSet = false;
-            judgeUnansweredSet(&*a);
+            // A sensor found again after the give-up: only a change is news.
+            if (!std::exchange(m_setUnjudged, false) || udp::settingsHeld(m_storedSetDatagram, *a))
+                judgeUnansweredSet(&*a);
         }
     }
 }

@@ -209,6 +209,7 @@ void Worker::sendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags)
     m_resendCount = 0;
     m_idleCount = setSleepDogValue_ms(1200);
     m_setPending = true;
+    m_setUnjudged = false;
     m_readFlag = true;
 }
 

@@ -1035,6 +1035,7 @@ void TestEthernet::setCommandResentAndGivenUp_data()
     QTest::newRow("settings taken, their answers wrong") << true << true << "Ethernet settings applied";
     QTest::newRow("settings not taken") << false << true << "Ethernet settings not applied";
     QTest::newRow("nothing answered") << true << false << "Ethernet settings not applied";
+    QTest::newRow("nothing answered, not taken") << false << false << "Ethernet settings not applied";
 }
 
 void TestEthernet::setCommandResentAndGivenUp()
@@ -1119,6 +1120,19 @@ void TestEthernet::setCommandResentAndGivenUp()
         sensor.setAnswerRequests(true);
         QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+        // Found again, the sensor's answer shows what it holds after all.
+        const QString held = QStringLiteral("eth:Connected; Ethernet settings applied");
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(held), 5000);
+            QVERIFY(rec.events.contains(
+                "log:msg Info : Worker : UDP set command unanswered, the sensor holds the settings sent : " + settings));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Read).size() > 12, 5000);
+            QTest::qWait(500);
+            QVERIFY(!rec.events.contains(held));
+        }
+        QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
+        QCOMPARE(rec.startingWith("eth:").constLast(), taken ? held : status);
         return;
     }
     QVERIFY(!w.isScanning());
