@@ -11,6 +11,7 @@
 #include "isolatednetwork.h"
 #include "netadapter.h"
 #include "settingscheck.h"
+#include "standinprogram.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -259,6 +260,7 @@ private Q_SLOTS:
     void subnetCheckOfTheSensorFound_data();
     void subnetCheckOfTheSensorFound();
     void standinOnAdapterStaysOnThisMachine();
+    void standinMutedOnBothSides();
 
 private:
     // Connects w to the stand-in on 127.0.0.1 and waits until the first read
@@ -2249,4 +2251,29 @@ void TestEthernet::standinOnAdapterStaysOnThisMachine()
 }
 
 QTEST_GUILESS_MAIN(TestEthernet)
+// The stand-in program as a person runs it: "mute" typed on its terminal
+// silences its Ethernet side too, so that an unanswered Apply can be tried.
+void TestEthernet::standinMutedOnBothSides()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinProgram program;
+    QVERIFY(program.start({"--udp-address", "127.0.0.1", "--protocol", "none"}));
+    QUdpSocket socket;
+    QVERIFY(socket.bind(Loopback, 0));
+    int msgNr = 0;
+    const auto answered = [&] {
+        while (socket.hasPendingDatagrams())
+            socket.receiveDatagram();
+        ++msgNr;
+        socket.writeDatagram(udp::completeReadRequest(udp::buildReadRequestHead(msgNr), msgNr), Loopback, 8088);
+        return socket.waitForReadyRead(1000) && udp::isSettingsAnswer(socket.receiveDatagram().data());
+    };
+    QVERIFY(answered());
+    program.type("mute");
+    QTest::qWait(300);
+    QVERIFY(!answered());
+    program.type("unmute");
+    QTRY_VERIFY(answered());
+}
+
 #include "tst_ethernet.moc"
