@@ -326,6 +326,10 @@ void Worker::scanImuTask()
         // rebinds it.
         if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
             m_udpSocketData->abort();
+        // Nothing of the sensor is shown while it is looked for, whether or
+        // not it still streams: the read-outs keep old values.
+        if (!m_linkSource.isNull())
+            showEthernetDataStale(true);
         Q_EMIT signalReadUserSettingsDone();
         // The scan goes on; after a while without an answer the user is told, once.
         if (m_scanTicks <= NoSensorScanTicks)

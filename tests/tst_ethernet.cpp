@@ -1117,8 +1117,12 @@ void TestEthernet::setCommandResentAndGivenUp()
     QCOMPARE(sensor.received(Kind::Read).size(), 12);
 
     if (!answersReads) {
-        // The link looks for the sensor again and finds it.
+        // The link looks for the sensor again and finds it. The sensor
+        // streams on, but nothing of it is shown while the link looks: the
+        // read-outs are stale.
         QVERIFY(w.isScanning());
+        sensor.startStream(100);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("stale:"), QStringList("stale:1"), 2000);
         sensor.setAnswerRequests(true);
         QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
