@@ -277,8 +277,12 @@ bool Worker::awaitedSensor(const QByteArray &answer, const QHostAddress &sender)
         return true; // the answer parser drops it
     const QString &serial = m_factorySettings.serialNr;
     if (serial.isEmpty() ? fromLinkedSensor(sender) : udp::serialNumberOf(*a) == serial) {
+        // Known by its serial number, it may answer from another address.
+        const QByteArray moved = fromLinkedSensor(sender)
+            ? QByteArray()
+            : ", now at " + QHostAddress(sender.toIPv4Address()).toString().toUtf8();
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : " + awaitedSensorText().toUtf8()
-                                      + " answers again");
+                                      + " answers again" + moved);
         m_passedOver.clear();
         return true;
     }

@@ -245,6 +245,7 @@ private Q_SLOTS:
     void anotherHostChangesNothing();
     void watchdogCountsOnlyTheSensor();
     void linkWaitsForTheLostSensor();
+    void lostSensorBackAtAnotherAddress();
     void sensorWithoutStreamKeepsItsLink();
     void linkFollowsNewSensorAddress();
     void streamToAnotherMachine();
@@ -1759,6 +1760,38 @@ void TestEthernet::linkWaitsForTheLostSensor()
     QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), secondAddress);
     QCOMPARE(w.factorySettings().serialId, QStringLiteral("815"));
+}
+
+// The lost sensor, known by its serial number, answers from another
+// address: the link follows it, and the event log says where it is now.
+void TestEthernet::lostSensorBackAtAnotherAddress()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    const QString awaited = QStringLiteral("the sensor at 127.0.0.1 (serial number 312401154711)");
+
+    sensor.stop(); // switched off
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    rec.events.clear();
+    // Back with the same identity at another address.
+    const QHostAddress moved(QStringLiteral("127.0.0.2"));
+    StandinUdpSensor back;
+    back.settings() = sensor.settings();
+    back.settings().ip = {127, 0, 0, 2};
+    QVERIFY(back.start(moved));
+    QUdpSocket answers;
+    QVERIFY(answers.bind(moved, 0));
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &answers,
+            [&] { answers.writeDatagram(standin::buildSettingsAnswer(back.settings()), Loopback, 8080); });
+    answering.start(250);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    answering.stop();
+    QCOMPARE(w.linkSource(), moved);
+    QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP scan"),
+             QStringList("log:msg Info : Worker : UDP scan : " + awaited + " answers again, now at 127.0.0.2"));
 }
 
 // A sensor whose output is off answers the read the watchdog sends before
