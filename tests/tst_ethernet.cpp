@@ -1122,8 +1122,22 @@ void TestEthernet::setCommandResentAndGivenUp()
         // streams on, but nothing of it is shown while the link looks: the
         // read-outs are stale.
         QVERIFY(w.isScanning());
+        const QString searchLogName = dir.filePath(QStringLiteral("search.txt"));
+        w.startDataLogging(true, searchLogName);
         sensor.startStream(100);
         QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("stale:"), QStringList("stale:1"), 2000);
+        // The recording keeps every datagram of it all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() > 50, 5000);
+        sensor.stopStream();
+        QByteArray searched;
+        for (const QByteArray &d : sensor.streamed())
+            searched += d.toHex() + "\r\n";
+        QFile searchLog(searchLogName);
+        QTRY_COMPARE(searchLog.size(), qint64(searched.size()));
+        QVERIFY(w.isScanning());
+        w.startDataLogging(false, QString());
+        QVERIFY(searchLog.open(QIODevice::ReadOnly));
+        QCOMPARE(searchLog.readAll(), searched);
         sensor.setAnswerRequests(true);
         QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
