@@ -328,8 +328,11 @@ void Worker::scanImuTask()
         // bound last takes what arrives there: let go of it, or it swallows the
         // answers to discovery and the scan never ends. The first answer
         // rebinds it.
-        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
+        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState) {
+            // What it holds yet is read first: the recording keeps it.
+            processUdpSocketIP4DataPendingDatagrams();
             m_udpSocketData->abort();
+        }
         // Nothing of the sensor is shown while it is looked for, whether or
         // not it still streams: the read-outs keep old values.
         if (!m_linkSource.isNull())
