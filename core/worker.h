@@ -479,6 +479,9 @@ private:
     // time (m_checkTicks), tells whether the sensor holds it.
     bool m_checkSet = false;
     int m_checkTicks = 0;
+    // Judged unapplied only because nothing answered: the sensor's next
+    // answer may still show that it holds the settings.
+    bool m_setUnjudged = false;
     void judgeUnansweredSet(const udp::SettingsAnswer *answer);
     // What became of the last set command given up, shown with the status
     // until an Apply is answered.

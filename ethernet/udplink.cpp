@@ -43,6 +43,7 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         m_watchdogProbe = false;
         m_sensorSilent = false;
         m_checkSet = false;
+        m_setUnjudged = false;
         m_setResult.clear();
         showEthernetDataStale(false);
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
@@ -183,6 +184,7 @@ void Worker::udpTimerTask()
     if (m_checkSet && (m_setPending || ++m_checkTicks > AnswerWaitTicks)) {
         if (!m_setPending) {
             judgeUnansweredSet(nullptr);
+            m_setUnjudged = true;
             m_scanning = true;
         }
         m_checkSet = false;
@@ -242,10 +244,12 @@ void Worker::sensorHeard(const QByteArray &datagram)
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP watchdog : the sensor at "
                                       + m_linkSource.toString().toUtf8() + " answers, but sends no data");
     }
-    if (m_checkSet && !m_setPending) {
+    if ((m_checkSet || m_setUnjudged) && !m_setPending) {
         if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer) {
             m_checkSet = false;
-            judgeUnansweredSet(&*a);
+            // A sensor found again after the give-up: only a change is news.
+            if (!std::exchange(m_setUnjudged, false) || udp::settingsHeld(m_storedSetDatagram, *a))
+                judgeUnansweredSet(&*a);
         }
     }
 }
@@ -273,8 +277,12 @@ bool Worker::awaitedSensor(const QByteArray &answer, const QHostAddress &sender)
         return true; // the answer parser drops it
     const QString &serial = m_factorySettings.serialNr;
     if (serial.isEmpty() ? fromLinkedSensor(sender) : udp::serialNumberOf(*a) == serial) {
+        // Known by its serial number, it may answer from another address.
+        const QByteArray moved = fromLinkedSensor(sender)
+            ? QByteArray()
+            : ", now at " + QHostAddress(sender.toIPv4Address()).toString().toUtf8();
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : " + awaitedSensorText().toUtf8()
-                                      + " answers again");
+                                      + " answers again" + moved);
         m_passedOver.clear();
         return true;
     }
@@ -320,8 +328,15 @@ void Worker::scanImuTask()
         // bound last takes what arrives there: let go of it, or it swallows the
         // answers to discovery and the scan never ends. The first answer
         // rebinds it.
-        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState)
+        if (m_udpSocketData->state() != QAbstractSocket::UnconnectedState) {
+            // What it holds yet is read first: the recording keeps it.
+            processUdpSocketIP4DataPendingDatagrams();
             m_udpSocketData->abort();
+        }
+        // Nothing of the sensor is shown while it is looked for, whether or
+        // not it still streams: the read-outs keep old values.
+        if (!m_linkSource.isNull())
+            showEthernetDataStale(true);
         Q_EMIT signalReadUserSettingsDone();
         // The scan goes on; after a while without an answer the user is told, once.
         if (m_scanTicks <= NoSensorScanTicks)

@@ -209,6 +209,7 @@ void Worker::sendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags)
     m_resendCount = 0;
     m_idleCount = setSleepDogValue_ms(1200);
     m_setPending = true;
+    m_setUnjudged = false;
     m_readFlag = true;
 }
 
@@ -286,8 +287,14 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
         if (!m_scanning)
             continue;
         m_udpWatchdog = 0;
-        if (!udp::isSettingsAnswer(datagram))
+        if (!udp::isSettingsAnswer(datagram)) {
+            // The sensor looked for may stream on to the port this socket
+            // holds now: the recording keeps its datagrams.
+            if ((m_linkMode & 1u) && fromLinkedSensor(sender)
+                && udp::isOutputDatagram(datagram, m_ethPayloadProtocol))
+                writeDataLog(datagram.toHex() + "\r\n");
             continue;
+        }
         m_answerAge = 0;
         if (!(m_linkMode & 1u) || !awaitedSensor(datagram, sender))
             continue;

@@ -19,7 +19,8 @@ public:
     {
         m_process.setProgram(QStringLiteral(TRELVIX_STANDIN_PROGRAM));
         m_process.setArguments(options);
-        m_process.start(QIODevice::ReadOnly);
+        // Its standard input stays open for the lines a person types there.
+        m_process.start(QIODevice::ReadWrite);
         if (!m_process.waitForStarted(10000))
             return false;
         static const QRegularExpression named(QStringLiteral("^Stand-in sensor on (\\S+)\\n[^\\n]*\\n"));
@@ -56,6 +57,9 @@ public:
         }
         return true;
     }
+
+    // A line typed on its standard input, such as "mute".
+    void type(const QByteArray &line) { m_process.write(line + '\n'); }
 
     QString path() const { return m_path; }
     // What it printed: the terminal's line, then what it streams.

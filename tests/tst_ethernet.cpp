@@ -11,6 +11,7 @@
 #include "isolatednetwork.h"
 #include "netadapter.h"
 #include "settingscheck.h"
+#include "standinprogram.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -244,6 +245,7 @@ private Q_SLOTS:
     void anotherHostChangesNothing();
     void watchdogCountsOnlyTheSensor();
     void linkWaitsForTheLostSensor();
+    void lostSensorBackAtAnotherAddress();
     void sensorWithoutStreamKeepsItsLink();
     void linkFollowsNewSensorAddress();
     void streamToAnotherMachine();
@@ -259,6 +261,7 @@ private Q_SLOTS:
     void subnetCheckOfTheSensorFound_data();
     void subnetCheckOfTheSensorFound();
     void standinOnAdapterStaysOnThisMachine();
+    void standinMutedOnBothSides();
 
 private:
     // Connects w to the stand-in on 127.0.0.1 and waits until the first read
@@ -1035,6 +1038,7 @@ void TestEthernet::setCommandResentAndGivenUp_data()
     QTest::newRow("settings taken, their answers wrong") << true << true << "Ethernet settings applied";
     QTest::newRow("settings not taken") << false << true << "Ethernet settings not applied";
     QTest::newRow("nothing answered") << true << false << "Ethernet settings not applied";
+    QTest::newRow("nothing answered, not taken") << false << false << "Ethernet settings not applied";
 }
 
 void TestEthernet::setCommandResentAndGivenUp()
@@ -1114,11 +1118,42 @@ void TestEthernet::setCommandResentAndGivenUp()
     QCOMPARE(sensor.received(Kind::Read).size(), 12);
 
     if (!answersReads) {
-        // The link looks for the sensor again and finds it.
+        // The link looks for the sensor again and finds it. The sensor
+        // streams on, but nothing of it is shown while the link looks: the
+        // read-outs are stale.
         QVERIFY(w.isScanning());
+        const QString searchLogName = dir.filePath(QStringLiteral("search.txt"));
+        w.startDataLogging(true, searchLogName);
+        sensor.startStream(100);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("stale:"), QStringList("stale:1"), 2000);
+        // The recording keeps every datagram of it all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() > 50, 5000);
+        sensor.stopStream();
+        QByteArray searched;
+        for (const QByteArray &d : sensor.streamed())
+            searched += d.toHex() + "\r\n";
+        QFile searchLog(searchLogName);
+        QTRY_COMPARE(searchLog.size(), qint64(searched.size()));
+        QVERIFY(w.isScanning());
+        w.startDataLogging(false, QString());
+        QVERIFY(searchLog.open(QIODevice::ReadOnly));
+        QCOMPARE(searchLog.readAll(), searched);
         sensor.setAnswerRequests(true);
         QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+        // Found again, the sensor's answer shows what it holds after all.
+        const QString held = QStringLiteral("eth:Connected; Ethernet settings applied");
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(held), 5000);
+            QVERIFY(rec.events.contains(
+                "log:msg Info : Worker : UDP set command unanswered, the sensor holds the settings sent : " + settings));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Read).size() > 12, 5000);
+            QTest::qWait(500);
+            QVERIFY(!rec.events.contains(held));
+        }
+        QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
+        QCOMPARE(rec.startingWith("eth:").constLast(), taken ? held : status);
         return;
     }
     QVERIFY(!w.isScanning());
@@ -1741,6 +1776,38 @@ void TestEthernet::linkWaitsForTheLostSensor()
     QCOMPARE(w.factorySettings().serialId, QStringLiteral("815"));
 }
 
+// The lost sensor, known by its serial number, answers from another
+// address: the link follows it, and the event log says where it is now.
+void TestEthernet::lostSensorBackAtAnotherAddress()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    const QString awaited = QStringLiteral("the sensor at 127.0.0.1 (serial number 312401154711)");
+
+    sensor.stop(); // switched off
+    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    rec.events.clear();
+    // Back with the same identity at another address.
+    const QHostAddress moved(QStringLiteral("127.0.0.2"));
+    StandinUdpSensor back;
+    back.settings() = sensor.settings();
+    back.settings().ip = {127, 0, 0, 2};
+    QVERIFY(back.start(moved));
+    QUdpSocket answers;
+    QVERIFY(answers.bind(moved, 0));
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &answers,
+            [&] { answers.writeDatagram(standin::buildSettingsAnswer(back.settings()), Loopback, 8080); });
+    answering.start(250);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    answering.stop();
+    QCOMPARE(w.linkSource(), moved);
+    QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP scan"),
+             QStringList("log:msg Info : Worker : UDP scan : " + awaited + " answers again, now at 127.0.0.2"));
+}
+
 // A sensor whose output is off answers the read the watchdog sends before
 // it searches: it keeps its link, the status says that no data arrives, and
 // the event log says it once.
@@ -2235,4 +2302,29 @@ void TestEthernet::standinOnAdapterStaysOnThisMachine()
 }
 
 QTEST_GUILESS_MAIN(TestEthernet)
+// The stand-in program as a person runs it: "mute" typed on its terminal
+// silences its Ethernet side too, so that an unanswered Apply can be tried.
+void TestEthernet::standinMutedOnBothSides()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    StandinProgram program;
+    QVERIFY(program.start({"--udp-address", "127.0.0.1", "--protocol", "none"}));
+    QUdpSocket socket;
+    QVERIFY(socket.bind(Loopback, 0));
+    int msgNr = 0;
+    const auto answered = [&] {
+        while (socket.hasPendingDatagrams())
+            socket.receiveDatagram();
+        ++msgNr;
+        socket.writeDatagram(udp::completeReadRequest(udp::buildReadRequestHead(msgNr), msgNr), Loopback, 8088);
+        return socket.waitForReadyRead(1000) && udp::isSettingsAnswer(socket.receiveDatagram().data());
+    };
+    QVERIFY(answered());
+    program.type("mute");
+    QTest::qWait(300);
+    QVERIFY(!answered());
+    program.type("unmute");
+    QTRY_VERIFY(answered());
+}
+
 #include "tst_ethernet.moc"

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
                                      "into the port box of the tool's settings dialog.\n"
                                      "Lines typed on its standard input change it while it runs: stop and "
                                      "start end and resume the serial stream (as --protocol and --rate give "
-                                     "it), mute and unmute its answers.");
+                                     "it), mute and unmute its answers (on its Ethernet side too).");
     parser.addHelpOption();
     const QCommandLineOption protocolOption("protocol",
                                             "Stream this output protocol: " + QString::fromLatin1(names.join(", "))
@@ -144,8 +144,13 @@ int main(int argc, char** argv)
                 sensor.stopStream();
             else if (command == "start")
                 sensor.startStream(resumed, rate);
-            else if (command == "mute" || command == "unmute")
-                sensor.setSilent(command == "mute");
+            else if (command == "mute" || command == "unmute") {
+                // One device: its Ethernet side falls silent with its terminal.
+                const bool mute = command == "mute";
+                sensor.setSilent(mute);
+                udpSensor.setAnswerRequests(!mute);
+                udpSensor.setAnswerSettings(!mute);
+            }
             else if (!command.isEmpty())
                 err << "trelvix-standin: commands are stop, start, mute and unmute\n";
             err.flush();
