@@ -140,8 +140,7 @@ bool Worker::judgeReadPass(int commands)
     // Once for the whole silence: a pass every 1.35 s would fill the log.
     if (!std::exchange(m_silenceLogged, true)) {
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
-        const OutputProtocolType *record = serialRecord(m_activePort);
-        if (record && carriesProtocol(*record) && !m_streamStale) {
+        if (activePortStreams() && !m_streamStale) {
             m_passHidesStream = true;
             Q_EMIT signalOutputStale(true, clockTextAgo(qint64(m_passCommandsSent) * m_tickInterval));
         }
@@ -185,8 +184,7 @@ QString Worker::noDataText() const
 
 void Worker::watchStream()
 {
-    const OutputProtocolType *record = serialRecord(m_activePort);
-    if (!record || !carriesProtocol(*record)) {
+    if (!activePortStreams()) {
         // The port streams nothing now: there is no stream to miss.
         resetStreamWatch();
         if (m_statusNote == StatusNote::NoData)
@@ -222,6 +220,12 @@ QString Worker::clockTextAgo(qint64 msAgo)
         .addMSecs(-msAgo)
         .toTimeZone(QTimeZone::systemTimeZone())
         .toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool Worker::activePortStreams() const
+{
+    const OutputProtocolType *record = serialRecord(m_activePort);
+    return record && carriesProtocol(*record);
 }
 
 void Worker::resetStreamWatch()

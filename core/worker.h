@@ -235,6 +235,8 @@ private:
     void noteStreamData();
     void endStreamSilence();
     void resetStreamWatch();
+    // Whether the active port's record names a protocol it streams.
+    bool activePortStreams() const;
     QString noDataText() const;
     // The local clock time msAgo milliseconds ago, "HH:mm:ss".
     static QString clockTextAgo(qint64 msAgo);
@@ -470,7 +472,8 @@ private:
     QHostAddress m_passedOver; // the other sensor the event log named last
     // Every datagram of the linked sensor on the data socket: the watchdog,
     // a stream that comes back, and the answers the link waits for.
-    void sensorHeard(const QByteArray &datagram);
+    // answer: the datagram's settings answer, checked; null for output data.
+    void sensorHeard(const QByteArray &datagram, const udp::SettingsAnswer *answer);
     // Before a silent link searches, the watchdog asks the sensor once.
     bool m_watchdogProbe = false;
     // The sensor answers but sends no output data.

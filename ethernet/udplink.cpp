@@ -219,10 +219,10 @@ void Worker::udpTimerTask()
     m_scanCounter = 0;
 }
 
-void Worker::sensorHeard(const QByteArray &datagram)
+void Worker::sensorHeard(const QByteArray &datagram, const udp::SettingsAnswer *answer)
 {
     m_udpWatchdog = 0;
-    if (!udp::isSettingsAnswer(datagram)) {
+    if (!answer) {
         m_watchdogProbe = false;
         showEthernetDataStale(false);
         if (m_sensorSilent) {
@@ -245,12 +245,10 @@ void Worker::sensorHeard(const QByteArray &datagram)
                                       + m_linkSource.toString().toUtf8() + " answers, but sends no data");
     }
     if ((m_checkSet || m_setUnjudged) && !m_setPending) {
-        if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer) {
-            m_checkSet = false;
-            // A sensor found again after the give-up: only a change is news.
-            if (!std::exchange(m_setUnjudged, false) || udp::settingsHeld(m_storedSetDatagram, *a))
-                judgeUnansweredSet(&*a);
-        }
+        m_checkSet = false;
+        // A sensor found again after the give-up: only a change is news.
+        if (!std::exchange(m_setUnjudged, false) || udp::settingsHeld(m_storedSetDatagram, *answer))
+            judgeUnansweredSet(answer);
     }
 }
 

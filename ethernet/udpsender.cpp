@@ -343,8 +343,11 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             continue;
         }
         // A malformed answer, dropped below, is no sign of the sensor either.
-        if (!udp::isSettingsAnswer(datagram) || udp::checkSettingsAnswer(datagram).answer)
-            sensorHeard(datagram);
+        if (!udp::isSettingsAnswer(datagram)) {
+            sensorHeard(datagram, nullptr);
+        } else if (const std::optional<udp::SettingsAnswer> answer = udp::checkSettingsAnswer(datagram).answer) {
+            sensorHeard(datagram, &*answer);
+        }
 
         if (udp::isSettingsAnswer(datagram)) {
             m_answerAge = 0;
