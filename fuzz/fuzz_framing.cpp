@@ -82,10 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         mode.outputHeader = header;
         if (data[2] & 0x8)
             mode.commandTags = answers::commandTags(mode.outputHeader);
-        // The editor refuses exactly the headers whose lines read as answers.
+        // The editor refuses every header whose lines read as answers (and
+        // more: one whose tag holds an answer's key, as "$ffrq#", could be
+        // read as one before the header is learned).
         const QByteArray &h = mode.outputHeader;
         require(framing::headerReadsAsAnswer(h)
-                == (framing::classifyLine(h + "+0\r\n", h) == framing::LineKind::Answer));
+                || framing::classifyLine(h + "+0\r\n", h) != framing::LineKind::Answer);
     }
 
     // All at once.
