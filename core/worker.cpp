@@ -1,17 +1,15 @@
 #include "worker.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QTimeZone>
-#include <QTimerEvent>
 #include <QUdpSocket>
 
 #include <utility>
 
 Worker::Worker(QObject *parent)
     : QObject(parent)
+    , m_clock(new LinkClock(this))
     , m_serial(new QSerialPort(this))
     , m_udpSocketScan(new QUdpSocket(this))
     , m_udpSocketData(new QUdpSocket(this))
@@ -27,13 +25,13 @@ Worker::Worker(QObject *parent)
     connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
     connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
 
-    m_tickTimer.start(m_tickInterval, Qt::CoarseTimer, this);
+    connect(m_clock, &LinkClock::tick, this, &Worker::tick);
 }
 
 Worker::~Worker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
+    m_clock->disconnect(this);
     m_udpSocketData->abort();
     delete m_udpSocketData;
     m_udpSocketData = nullptr;
@@ -42,9 +40,8 @@ Worker::~Worker()
     m_udpSocketScan = nullptr;
 }
 
-void Worker::timerEvent(QTimerEvent *event)
+void Worker::tick()
 {
-    event->accept();
     flushHandOver();
 
     if (m_idleCount != 0) {
@@ -212,16 +209,6 @@ void Worker::watchStream()
     Q_EMIT signalOutputStale(true, m_streamStaleSince);
 }
 
-QString Worker::clockTextAgo(qint64 msAgo)
-{
-    // Local time from Qt's own zone data: the C library's local time keeps
-    // state that the window thread's clock (the event log's) shares unseen.
-    return QDateTime::currentDateTimeUtc()
-        .addMSecs(-msAgo)
-        .toTimeZone(QTimeZone::systemTimeZone())
-        .toString(QStringLiteral("HH:mm:ss"));
-}
-
 bool Worker::activePortStreams() const
 {
     const OutputProtocolType *record = serialRecord(m_activePort);
@@ -285,7 +272,7 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
+    m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();
     m_udpSocketScan->abort();

@@ -6,9 +6,9 @@
 #include "common.h"
 #include "decode.h"
 #include "firmwareversion.h"
+#include "linkclock.h"
 
 #include <QBasicMutex>
-#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -124,6 +124,10 @@ public:
     bool isUdpBound() const { return m_udpBound; }
     bool isScanning() const { return m_scanning; }
     bool isSetPending() const { return m_setPending; }
+    // The clock of the links. Tests switch it to manual and advance it, in
+    // the worker's own thread.
+    LinkClock *clock() const { return m_clock; }
+    void advanceClock(int ms) { m_clock->advance(ms); }
     bool isForceBroadcast() const { return m_forceBroadcast; }
     const QHostAddress &adapterAddress() const { return m_adapterAddress; }
     const QHostAddress &adapterNetmask() const { return m_adapterNetmask; }
@@ -213,7 +217,8 @@ public Q_SLOTS:
     QHostAddress getCommandDestination() const;
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
+    // One 50 ms step of the links, run by the clock.
+    void tick();
 
 private:
     void readSettingsStep();
@@ -239,7 +244,7 @@ private:
     bool activePortStreams() const;
     QString noDataText() const;
     // The local clock time msAgo milliseconds ago, "HH:mm:ss".
-    static QString clockTextAgo(qint64 msAgo);
+    QString clockTextAgo(qint64 msAgo) const { return m_clock->timeTextAgo(msAgo); }
     int m_streamSilentTicks = 0;
     bool m_streamStale = false;
     QString m_streamStaleSince;
@@ -302,8 +307,8 @@ private:
     bool m_consoleBatchAutodetect = false;
 
     // Tick and lifecycle
-    int m_tickInterval = 50;
-    QBasicTimer m_tickTimer;
+    static constexpr int m_tickInterval = LinkClock::TickMs;
+    LinkClock *m_clock = nullptr;
     QBasicMutex m_cmdMutex;
     FactorySettingsT m_factorySettings;
     unsigned m_sleepDivisor = 100;
@@ -371,7 +376,7 @@ private:
     bool m_timeOutNote = false;
     QList<QString> m_foundPorts;
     QList<int> m_foundBaudRates;
-    QElapsedTimer m_autoDetectTimer;
+    qint64 m_autoDetectStartMs = 0;
 
     // Set values of the last Apply, by tab
     QString m_baudText[4];
@@ -437,7 +442,7 @@ private:
     std::optional<StreamTarget> m_unconfirmedTarget;
     // Other hosts' datagrams on the data port since the console last said so.
     int m_foreignUnnoted = 0;
-    QElapsedTimer m_foreignNoteClock;
+    qint64 m_foreignNotedMs = -1;
     QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
     QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
     quint16 m_localDataPort = 8080;

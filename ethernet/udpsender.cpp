@@ -449,9 +449,9 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
 void Worker::noteForeignStream(const QHostAddress &sender)
 {
     ++m_foreignUnnoted;
-    if (m_foreignNoteClock.isValid() && m_foreignNoteClock.elapsed() < 1000)
+    if (m_foreignNotedMs >= 0 && m_clock->elapsedMs() - m_foreignNotedMs < 1000)
         return;
-    m_foreignNoteClock.start();
+    m_foreignNotedMs = m_clock->elapsedMs();
     const int count = std::exchange(m_foreignUnnoted, 0);
     if (!m_halt)
         showConsoleLine("UDP : " + QByteArray::number(count) + (count == 1 ? " datagram" : " datagrams") + " from "
