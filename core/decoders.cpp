@@ -40,35 +40,37 @@ const OutputDataType &Worker::currentSample()
     return m_outputData;
 }
 
-void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
+bool Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 {
     OutputProtocolType &slot = slotInUse();
     if (value == ProtoBinaryData || value == ProtoBinaryDataEth) {
         // Kept as floats; currentSample() writes them out when the sample is read.
         std::memset(slot.dataFlg, 0, sizeof slot.dataFlg);
-        if (readBinaryData(frame, value == ProtoBinaryDataEth ? BinaryMarkerSize : 0, m_binaryValues, slot.dataFlg))
-            m_binaryUnformatted = true;
-        return;
+        if (!readBinaryData(frame, value == ProtoBinaryDataEth ? BinaryMarkerSize : 0, m_binaryValues, slot.dataFlg))
+            return false;
+        m_binaryUnformatted = true;
+        return true;
     }
     // Other decoders write into the sample as it stands, newest frame included.
     formatPendingBinary();
     const bool eulerBigEndian = slot.value == ProtoEulerB;
-    if (!decodeFrame(value, frame, eulerBigEndian, m_outputData, slot.dataFlg) && !isKnownProtocol(value))
+    if (decodeFrame(value, frame, eulerBigEndian, m_outputData, slot.dataFlg))
+        return true;
+    if (!isKnownProtocol(value))
         qDebug() << Q_FUNC_INFO << "| Line :" << __LINE__ << "$Unknown output protocol#" << value;
+    return false;
 }
 
-void Worker::processOutputData(QByteArray line)
+bool Worker::processOutputData(QByteArray line)
 {
     if (m_readFlag || m_autoDetect || m_activePort >= m_protocol.size())
-        return;
+        return false;
     OutputProtocolType &record = m_protocol[m_activePort];
     if (!carriesProtocol(record))
-        return;
+        return false;
 
-    if (record.value <= LastPredefinedProtocol) {
-        processPredefinedProtocols(static_cast<uint8_t>(record.value), line);
-        return;
-    }
+    if (record.value <= LastPredefinedProtocol)
+        return processPredefinedProtocols(static_cast<uint8_t>(record.value), line);
 
     QString header;
     formatPendingBinary();
@@ -78,6 +80,7 @@ void Worker::processOutputData(QByteArray line)
         record.header = header;
         Q_EMIT signalProtocolHeaderSetText(QStringLiteral("HEADER"), header);
     }
+    return (record.dataFlg[0] | record.dataFlg[1] | record.dataFlg[2] | record.dataFlg[3]) != 0;
 }
 
 OutputData_t Worker::processBinryData(QByteArray frame, int offset)

@@ -123,8 +123,10 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         if (value == ProtoEulerL || value == ProtoEulerB || value == ProtoBinaryData
             || value == ProtoFansweep)
             return;
-        processOutputData(line);
-        emitSampleIfAllowed(port);
+        // Only a decoded line makes a sample. A record of no protocol is
+        // handed over too: the window then shows that nothing is decoded.
+        if (processOutputData(line) || !carriesProtocol(*record))
+            emitSampleIfAllowed(port);
         return;
     }
     case framing::LineKind::Ignored:
@@ -179,11 +181,10 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
 
     if (value == ProtoBinaryData) {
         const QByteArray rest = frame.mid(framing::BinaryDataMarkerSize);
-        if (!verifyNEMAChecksum(rest, 0))
+        if (!verifyNEMAChecksum(rest, 0) || !processPredefinedProtocols(ProtoBinaryData, rest))
             return;
-        processPredefinedProtocols(ProtoBinaryData, rest);
-    } else {
-        processPredefinedProtocols(static_cast<uint8_t>(value), frame);
+    } else if (!processPredefinedProtocols(static_cast<uint8_t>(value), frame)) {
+        return;
     }
     emitSampleIfAllowed(port);
 }

@@ -84,8 +84,9 @@ public:
     static constexpr int ReceivedLogLinesPerSecond = 64;
 
     // Decoders
-    void processPredefinedProtocols(uint8_t value, QByteArray frame);
-    void processOutputData(QByteArray line);
+    // Each returns whether it decoded anything: only then is there a sample to show.
+    bool processPredefinedProtocols(uint8_t value, QByteArray frame);
+    bool processOutputData(QByteArray line);
     OutputData_t processBinryData(QByteArray frame, int offset);
     void buildOutputString(OutputData_t data);
 

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void passEndsWhileSensorStreams_data();
     void passEndsWhileSensorStreams();
     void silentPortSaysNoAnswer();
+    void rereadOfSilentSensorSaysNoAnswer_data();
     void rereadOfSilentSensorSaysNoAnswer();
     void stoppedStreamIsSaid_data();
     void stoppedStreamIsSaid();
@@ -357,10 +358,18 @@ void TestReadPass::silentPortSaysNoAnswer()
 // A sensor that answered falls silent: a read of the user's that nothing
 // answers says so as at connect, and the pass asks again rather than end as
 // if it had read the settings, until the sensor answers again.
+void TestReadPass::rereadOfSilentSensorSaysNoAnswer_data()
+{
+    QTest::addColumn<standin::Protocol>("protocol");
+    QTest::newRow("binary frames") << standin::Protocol::BinaryData;
+    QTest::newRow("text lines") << standin::Protocol::TSS1;
+}
+
 void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
 {
+    QFETCH(standin::Protocol, protocol);
     // It streams on: what it streams is not shown while the pass repeats.
-    m_sensor->startStream(standin::Protocol::BinaryData, 50);
+    m_sensor->startStream(protocol, 50);
     SignalRecorder recorder(m_worker);
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     QSignalSpy stale(m_worker, &Worker::signalOutputStale);
@@ -375,6 +384,7 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     m_sensor->setSilent(true);
     m_sensor->clearReceived();
     const qsizetype from = recorder.events.size();
+    QSignalSpy shown(m_worker, &Worker::signalDispalyOutputData);
     m_worker->readUserSettings();
     const int passLength = int(wire::readPassCommands.size());
     CLOCK_TRY_VERIFY(m_worker, m_sensor->receivedLines().size() >= passLength, 15000);
@@ -389,9 +399,11 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     QVERIFY(!silent.contains(QStringLiteral("enableAllButtons:1")));
     QVERIFY(m_worker->isUnanswered());
     QVERIFY(m_worker->readFlag());
-    // The read-outs are told, once, that they hold old values.
+    // The read-outs are told, once, that they hold old values, and are
+    // handed no sample: nothing of the stream is decoded while the pass runs.
     QCOMPARE(stale.size(), 1);
     QCOMPARE(stale.at(0).at(0).toBool(), true);
+    QCOMPARE(shown.size(), 0);
 
     m_sensor->setSilent(false);
     CLOCK_TRY_VERIFY(m_worker, recorder.events.mid(from).contains(QStringLiteral("readDone")), 15000);
