@@ -229,6 +229,9 @@ MainWindow::~MainWindow()
         QMetaObject::invokeMethod(m_worker, &Worker::stopWorker, Qt::BlockingQueuedConnection);
     m_workerThread->quit();
     m_workerThread->wait();
+    // What the worker said last (set commands that a halt held and did not
+    // go, among others) still reaches the event log before it closes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
     errorLoggerWrite("msg Info : From main : logger_file.close");
     delete ui;
@@ -317,6 +320,8 @@ void MainWindow::makeConnections()
     connect(S, &SettingsDialog::signalSettingsNotSaved, W, &MainWindow::settingsNotSaved);
     connect(K, &Worker::signalSerialOpenFailed, W, &MainWindow::serialOpenFailed);
     connect(K, &Worker::signalSerialDeviceLost, W, &MainWindow::serialDeviceLost);
+    connect(K, &Worker::signalSetCommandsNotSent, W, &MainWindow::setCommandsNotSent);
+    connect(K, &Worker::signalSerialDeviceBack, W, &MainWindow::serialDeviceBack);
     connect(K, &Worker::signalConsoleHaltReleased, W, &MainWindow::consoleHaltReleased);
     connect(K, &Worker::signalOutputStale, W, &MainWindow::outputStale);
     connect(K, &Worker::signalEthernetSearching, W, &MainWindow::ethernetSearching);
@@ -642,6 +647,13 @@ void MainWindow::serialDeviceLost(QString portName)
     m_lostPort = portName;
     updateSendButtons();
     showReadoutsStale(tr("Device lost on %1: the last values received").arg(portName));
+}
+
+void MainWindow::serialDeviceBack(QString)
+{
+    // Its port is open again and its settings are being read.
+    forgetLostDevice();
+    updateSendButtons();
 }
 
 void MainWindow::ethernetSearching(bool searching)

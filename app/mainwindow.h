@@ -124,6 +124,7 @@ public Q_SLOTS:
     void serialOpenFailed(QString portName);
     // The device of the serial link is gone until the user connects again.
     void serialDeviceLost(QString portName);
+    void serialDeviceBack(QString portName);
     // The worker ended the console's halt (auto-detection writes its probes).
     void consoleHaltReleased();
     // The sensor's stream has stopped since that time, or (false) arrives again.
@@ -165,6 +166,7 @@ public Q_SLOTS:
     // Settings editor: edits, applies and the device's answers
     void clearAllSetFalgs();
     void readUserSettingsDone();
+    void setCommandsNotSent(uint32_t mask);
     void on_actionReadSettings_triggered();
     void on_pushButtonApplyChangesIMU_clicked();
     void on_pushButtonApplyChangesEthernet_clicked();

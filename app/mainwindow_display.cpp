@@ -236,7 +236,7 @@ void MainWindow::updateSendButtons()
     const bool halted = ui->actionHaltSerialPort->isChecked();
     // Nothing reaches a lost device, halted or not.
     const bool lost = serial && !m_lostPort.isEmpty();
-    const QString lostText = tr("Device lost on %1: disconnect and connect again").arg(m_lostPort);
+    const QString lostText = tr("Device lost on %1: waiting for it to come back").arg(m_lostPort);
     const bool searching = (connectionMode & 1) && m_ethernetSearching;
     // The worker holds them off until it has read the device (a port that does
     // not answer is read again and again), and while it sends settings to it.

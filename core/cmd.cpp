@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 const QList<QByteArray> &GetCommands()
 {
@@ -152,6 +153,27 @@ void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
     }
 }
 
+void Worker::dropHeldSetCommands()
+{
+    const uint32_t mask = std::exchange(m_pendingSetMask, 0);
+    m_readAfterSets = false;
+    if (mask == 0)
+        return;
+    QByteArrayList names;
+    uint32_t named = 0;
+    for (const SetCmdRow &row : kSetPriority) {
+        if (!(mask & row.bit))
+            continue;
+        named |= row.bit;
+        const QByteArray name = SetCmdMap().key(row.id);
+        names << (row.port >= 0 ? name + " (port " + QByteArray::number(row.port) + ')' : name);
+    }
+    if (mask & ~named)
+        names << "0x" + QByteArray::number(mask & ~named, 16);
+    Q_EMIT signalErrorLoggerWrite("msg Error : Worker : set commands not sent : " + names.join(", "));
+    Q_EMIT signalSetCommandsNotSent(mask);
+}
+
 void Worker::SendIMUsetCommands()
 {
     const SetCmdRow *row = std::find_if(std::begin(kSetPriority), std::end(kSetPriority),
@@ -257,10 +279,10 @@ void Worker::SendIMUsetCommands()
     // A new rate for the device port this link runs through: the device
     // answers at the old rate and then listens only at the new one, so the
     // port must follow once the device has confirmed it.
-    if (row->id >= CmdBd1 && row->id <= CmdBd4 && row->id - CmdBd1 == m_activePort && m_serial->isOpen()
+    if (row->id >= CmdBd1 && row->id <= CmdBd4 && row->id - CmdBd1 == m_activePort && m_link->port()->isOpen()
         && !m_halt) {
         const qint32 rate = baudRateOfText(value);
-        if (rate != 0 && rate != m_serial->baudRate())
+        if (rate != 0 && rate != m_link->port()->baudRate())
             m_baudChange = {row->id - CmdBd1, rate, BaudAnswerTicks, false};
     }
 }
@@ -280,7 +302,7 @@ bool Worker::baudChangeStep()
     if (m_baudChange.port < 0)
         return false;
     if (m_baudChange.taken) {
-        UserSettingsType settings = m_portSettings;
+        UserSettingsType settings = m_link->settings();
         settings.baudRate = m_baudChange.rate;
         settings.stringBaudRate = QString::number(m_baudChange.rate);
         m_baudChange = BaudChange();
@@ -292,7 +314,7 @@ bool Worker::baudChangeStep()
         // The same device: what it reported about itself still holds.
         openPort(settings);
         // The next connect must find the device at the rate it now has.
-        if (m_serialConnected)
+        if (m_link->isLinked())
             Q_EMIT signalSerialBaudRateTaken(settings.portName, settings.baudRate);
         return true;
     }
@@ -301,7 +323,7 @@ bool Worker::baudChangeStep()
     Q_EMIT signalErrorLoggerWrite(QStringLiteral("msg Error : Worker : no answer to the new rate %1 of the port in "
                                                  "use; the port stays at %2 baud")
                                       .arg(m_baudChange.rate)
-                                      .arg(m_serial->baudRate())
+                                      .arg(m_link->port()->baudRate())
                                       .toUtf8());
     m_baudChange = BaudChange();
     return false;

@@ -10,9 +10,8 @@
 
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
-    if (!m_serialConnected || m_halt || !m_serial->isOpen())
+    if (m_halt || !m_link->write(data))
         return false;
-    m_serial->write(data);
     if (logged)
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
     return true;
@@ -52,68 +51,38 @@ void Worker::openSerialPort(UserSettingsType settings)
 void Worker::openPort(const UserSettingsType &settings)
 {
     m_rxBuffer.clear();
-    if (m_serial->isOpen())
-        m_serial->close();
-
     m_statisticsTime = settings.statisticsTime;
+    // Whatever the last link awaited, this one awaits its own stream.
+    m_liveness->reset();
+    m_baudChange = BaudChange();
 
-    m_serial->setPortName(settings.portName);
-    m_serial->setBaudRate(settings.baudRate, QSerialPort::AllDirections);
-    m_serial->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits));
-    m_serial->setParity(static_cast<QSerialPort::Parity>(settings.parity));
-    m_serial->setStopBits(static_cast<QSerialPort::StopBits>(settings.stopBits));
-    // The sensor has no handshake lines: never open with flow control.
-    m_serial->setFlowControl(QSerialPort::NoFlowControl);
-
-    if (m_serial->open(QIODevice::ReadWrite)) {
-        m_serialConnected = true;
+    if (m_link->open(settings)) {
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
-        // What the device sent before the port was opened is stale; every
-        // byte read from here on is framed and logged.
-        m_serial->clear(QSerialPort::Input);
         m_answerQueue.clear();
         m_readIndex = 0;
         m_readFlag = true;
         m_readAfterSets = false; // this pass reads everything anyway
         m_headerChanged = true;
         m_linkMode = 2;
-        m_portSettings = settings;
-        m_baudChange = BaudChange();
-        Q_EMIT enableAllButtons(false);
-
-        QString name = settings.portName;
-        if (name.startsWith(QLatin1String("cu.")))
-            name = name.mid(3);
-        // The rate the port really has: after auto-detection the stored text
-        // may still name another one.
-        m_connectedText = QStringLiteral("Connected to %1 : %2, %3, %4, %5")
-                              .arg(name, QString::number(m_serial->baudRate()), settings.stringDataBits,
-                                   settings.stringParity, settings.stringStopBits);
-        m_linkName = name;
-        m_statusNote = StatusNote::None;
         m_passAnswered = false;
-        m_silenceLogged = false;
         m_passCommandsSent = 0;
-        resetStreamWatch();
-        Q_EMIT showStatusMessage(m_connectedText);
+        Q_EMIT enableAllButtons(false);
     } else {
-        m_serialConnected = false;
         m_linkMode = 0;
         const QString name = settings.portName;
-        const QString reason = m_serial->errorString();
+        QSerialPort *port = m_link->port();
+        const QString reason = port->errorString();
         Q_EMIT signalErrorLoggerWrite(
             QStringLiteral("msg Error : Worker : openSerialPort : cannot open %1 : %2").arg(name, reason).toUtf8());
         Q_EMIT showStatusMessage(QStringLiteral("Open error"));
         // The window took the Connect press as a link; give it back its
         // disconnected controls.
-        m_connectedText.clear();
-        m_statusNote = StatusNote::None;
         Q_EMIT signalActionsSetChecked(false, 2);
         Q_EMIT signalEnableActions(true, 4);
         Q_EMIT signalSerialOpenFailed(name);
         const QString advice = portaccess::openFailureAdvice(
-            m_serial->error(), name, portaccess::deviceAccess(portaccess::deviceFileOf(name)));
+            port->error(), name, portaccess::deviceAccess(portaccess::deviceFileOf(name)));
         Q_EMIT showMessageBox(QStringLiteral("Error Message"), reason + QStringLiteral("\r\n") + advice);
     }
 }
@@ -121,24 +90,17 @@ void Worker::openPort(const UserSettingsType &settings)
 void Worker::closeSerialPort()
 {
     flushHandOver();
-    m_serialConnected = false;
-    m_connectedText.clear();
-    m_statusNote = StatusNote::None;
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
-    resetStreamWatch();
+    m_liveness->reset();
     // Set commands still held (by a halt) were meant for this link's device.
-    m_pendingSetMask = 0;
-    m_readAfterSets = false;
-    if (!m_serial->portName().isEmpty() && m_serial->isOpen()) {
-        m_serial->clear();
-        m_serial->close();
-    }
+    dropHeldSetCommands();
     m_linkMode = 0;
     Q_EMIT signalActionsSetChecked(false, 6);
     Q_EMIT signalEnableActions(!m_autoDetect, 4);
     Q_EMIT enableAllButtons(false);
-    Q_EMIT showStatusMessage(QStringLiteral("Disconnected"));
+    // Also ends the waiting for a lost device.
+    m_link->close();
 }
 
 void Worker::refreshSerialPort()
@@ -172,47 +134,42 @@ void Worker::setAutoDetect(QList<QString> ports, int count)
 
 void Worker::handleError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError)
+    if (error == QSerialPort::NoError || !m_autoDetect)
         return;
-    if (m_autoDetect)
-        m_answerSeen = true;
-    // A device that vanished (pseudo-terminal ended, USB adapter pulled) makes
-    // reads find nothing although the port signals data: Qt reports ReadError,
-    // or ResourceError, on every poll of the port from then on.
-    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_serial->isOpen())
-        return;
-    if (m_autoDetect) {
-        // A probed candidate, not the user's device: release it so it does
-        // not spin, and let the scan move on to the next port.
-        const QString text = QStringLiteral("msg Error : Worker : handleError : probe of %1 failed : %2")
-                                 .arg(m_serial->portName(), m_serial->errorString());
-        m_serial->close();
+    // The scan leaves the port at its next step; a probed port that vanished
+    // is released by the link.
+    m_answerSeen = true;
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         m_rxBuffer.clear();
-        Q_EMIT signalErrorLoggerWrite(text.toUtf8());
-        return;
-    }
-    deviceLost(m_serial->errorString());
 }
 
-void Worker::deviceLost(const QString &systemError)
+void Worker::serialDeviceLost(const QString &portName)
 {
-    const QString name = m_serial->portName();
-    // Release the device at once so the worker does not spin on it and the
-    // user hears of it once. The link state stays until the user disconnects.
-    m_serial->close();
     m_rxBuffer.clear();
     m_baudChange = BaudChange();
-    m_statusNote = StatusNote::None;
     // Its stream ended with it: the loss says more than a silence would.
-    resetStreamWatch();
-    Q_EMIT signalErrorLoggerWrite(
-        QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2").arg(name, systemError).toUtf8());
-    Q_EMIT showStatusMessage(QStringLiteral("Device lost on %1").arg(name));
-    Q_EMIT signalSerialDeviceLost(name);
+    m_liveness->reset();
+    Q_EMIT signalSerialDeviceLost(portName);
     Q_EMIT showMessageBox(QStringLiteral("Critical Error"),
                           QStringLiteral("The device on %1 was lost: it was unplugged, switched off or its port "
-                                         "was closed.\r\nCheck the connection, then disconnect and connect again.")
-                              .arg(name));
+                                         "was closed.\r\nIts port is opened again as soon as it is back; "
+                                         "Disconnect stops the waiting.")
+                              .arg(portName));
+}
+
+void Worker::serialDeviceBack()
+{
+    // Maybe it was restarted, or another device is on the path: read it again.
+    m_rxBuffer.clear();
+    m_answerQueue.clear();
+    m_readIndex = 0;
+    m_readFlag = true;
+    m_headerChanged = true;
+    m_passAnswered = false;
+    m_passCommandsSent = 0;
+    m_liveness->reset();
+    Q_EMIT enableAllButtons(false);
+    Q_EMIT signalSerialDeviceBack(m_link->port()->portName());
 }
 
 void Worker::autoDetectSensor()
@@ -296,29 +253,17 @@ void Worker::MoveToNxtSerialPortBaudRate()
         return;
     }
 
-    const int baud = BAUD_LIST.at(m_baudIndex);
-    m_serial->setPortName(m_candidatePorts.at(m_portIndex));
-    m_serial->setBaudRate(baud, QSerialPort::AllDirections);
-    m_serial->setDataBits(QSerialPort::Data8);
-    m_serial->setParity(QSerialPort::NoParity);
-    m_serial->setStopBits(QSerialPort::OneStop);
-    m_serial->setFlowControl(QSerialPort::NoFlowControl);
-
-    if (m_serial->open(QIODevice::ReadWrite)) {
-        m_serialConnected = true;
+    if (m_link->openForDetection(m_candidatePorts.at(m_portIndex), BAUD_LIST.at(m_baudIndex))) {
         Q_EMIT signalActionsSetChecked(true, 2);
         Q_EMIT signalActionsSetChecked(false, 8);
         Q_EMIT signalEnableActions(false, 6);
-        Q_EMIT showEthernetStatusMessage(m_serial->clear() ? QStringLiteral("Disconnected")
-                                                           : QStringLiteral("Disconnected/Clear Error"));
+        Q_EMIT showEthernetStatusMessage(m_link->port()->clear() ? QStringLiteral("Disconnected")
+                                                                 : QStringLiteral("Disconnected/Clear Error"));
         m_answerQueue.clear();
         m_rxBuffer.clear();
         m_readIndex = 0;
         m_idleCount = setSleepDogValue_ms(500);
         Q_EMIT enableAllButtons(false);
-        Q_EMIT showStatusMessage(QStringLiteral("Detecting on %1 : %2, %3, %4, %5")
-                                     .arg(m_candidatePorts.at(m_portIndex), QString::number(baud),
-                                          QStringLiteral("8"), QStringLiteral("None"), QStringLiteral("1")));
     } else {
         m_answerSeen = true;
         closeSerialPort();

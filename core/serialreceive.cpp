@@ -26,17 +26,12 @@ void Worker::noteSignOfLife()
 {
     if (!m_autoDetect)
         return;
-    const QString name = m_serial->portName();
+    const QString name = m_link->port()->portName();
     if (!m_foundPorts.contains(name)) {
         m_foundPorts.append(name);
-        m_foundBaudRates.append(static_cast<int>(m_serial->baudRate()));
+        m_foundBaudRates.append(static_cast<int>(m_link->port()->baudRate()));
         m_answerSeen = true;
     }
-}
-
-void Worker::readSerialData()
-{
-    receiveSerialBytes(m_serial->readAll());
 }
 
 void Worker::receiveSerialBytes(const QByteArray &bytes)
@@ -51,7 +46,11 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
     }
     m_serialWatchdog = 0;
 
+    m_answerInChunk = false;
     processNoneAsciiLine(port);
+    // Bytes of the stream, decoded or not; a read that answers is no stream.
+    if (!m_answerInChunk)
+        m_liveness->bytesArrived();
 
     // Counted on what is left: a read larger than the limit is no overflow
     // when its frames and lines have all been cut.
@@ -59,13 +58,9 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
         m_rxBuffer.clear();
         // A run of overflows is one note: the window shows it already and
         // the pass is armed, until the pass completes again.
-        const bool shown = m_statusNote == StatusNote::Overflow && m_readFlag;
-        if (!shown) {
-            if (m_autoDetect)
-                Q_EMIT showStatusMessage(QStringLiteral("Rx Buffer Overflow"));
-            else
-                showStatusNote(StatusNote::Overflow, QStringLiteral("Rx Buffer Overflow"));
-        }
+        const bool shown = m_link->state() == SerialLink::State::Overflow && m_readFlag;
+        if (!shown)
+            m_link->noteOverflow(true);
         if (!m_autoDetect)
             rearmReadPass();
         if (!shown)
@@ -99,6 +94,7 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             showConsoleLine(line, 1);
         noteSignOfLife();
         noteAnswered();
+        m_answerInChunk = true;
         m_answerQueue.append(line);
         cmdProcessor();
         logReceived("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());
@@ -108,13 +104,13 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             showConsoleLine(line, 0);
         noteSignOfLife();
         noteAnswered();
+        m_answerInChunk = true;
         logReceived("msg Error : Worker : readSerialData : " + line.trimmed());
         return;
     case framing::LineKind::Output: {
         if (!m_halt && !m_readFlag)
             queueConsoleText(ConsoleBatch::Lines, line);
         noteSignOfLife();
-        noteStreamData();
         const OutputProtocolType *record = serialRecord(port);
         if (!record || !record->valid)
             return;
@@ -125,7 +121,10 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             return;
         // Only a decoded line makes a sample. A record of no protocol is
         // handed over too: the window then shows that nothing is decoded.
-        if (processOutputData(line) || !carriesProtocol(*record))
+        const bool decoded = processOutputData(line);
+        if (decoded)
+            m_liveness->decoded();
+        if (decoded || !carriesProtocol(*record))
             emitSampleIfAllowed(port);
         return;
     }
@@ -175,7 +174,6 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
 
 void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
 {
-    noteStreamData();
     if (!m_halt)
         queueConsoleText(ConsoleBatch::Hex, frame.toHex().toUpper() + "\r\n");
 
@@ -186,6 +184,7 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
     } else if (!processPredefinedProtocols(static_cast<uint8_t>(value), frame)) {
         return;
     }
+    m_liveness->decoded();
     emitSampleIfAllowed(port);
 }
 

@@ -10,7 +10,8 @@
 Worker::Worker(QObject *parent)
     : QObject(parent)
     , m_clock(new LinkClock(this))
-    , m_serial(new QSerialPort(this))
+    , m_link(new SerialLink(this))
+    , m_liveness(new Liveness(m_clock, this))
     , m_udpSocketScan(new QUdpSocket(this))
     , m_udpSocketData(new QUdpSocket(this))
 {
@@ -18,10 +19,15 @@ Worker::Worker(QObject *parent)
 
     m_readFlag = true;
     m_headerChanged = true;
-    m_serialConnected = false;
 
-    connect(m_serial, &QSerialPort::errorOccurred, this, &Worker::handleError);
-    connect(m_serial, &QSerialPort::readyRead, this, &Worker::readSerialData);
+    connect(m_link, &SerialLink::statusText, this, &Worker::showStatusMessage);
+    connect(m_link, &SerialLink::logLine, this, &Worker::signalErrorLoggerWrite);
+    connect(m_link, &SerialLink::bytesRead, this, &Worker::receiveSerialBytes);
+    connect(m_link, &SerialLink::portError, this, &Worker::handleError);
+    connect(m_link, &SerialLink::deviceLost, this, &Worker::serialDeviceLost);
+    connect(m_link, &SerialLink::deviceBack, this, &Worker::serialDeviceBack);
+    connect(m_liveness, &Liveness::staleChanged, this, &Worker::signalOutputStale);
+    connect(m_liveness, &Liveness::dataChanged, this, &Worker::dataChanged);
     connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
     connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
 
@@ -51,16 +57,22 @@ void Worker::tick()
 
     autoDetectSensor();
 
-    if (!m_serialConnected && !m_udpBound)
+    if (!m_link->isLinked() && !m_udpBound)
         return;
     if (m_autoDetect)
         return;
 
     if (m_linkMode & 2u) {
-        if (baudChangeStep()) {
+        m_link->tick();
+        if (m_link->state() == SerialLink::State::Lost) {
+            // Nothing reaches a lost device: the pass and a burst wait for it.
+        } else if (baudChangeStep()) {
             // Nothing goes out while the device takes a new rate of this link.
         } else if (m_readFlag) {
-            readSettingsStep();
+            // A halt holds the pass where it is: a pass that wrote nothing
+            // would end as if the settings had been read.
+            if (!m_halt)
+                readSettingsStep();
         } else if (m_pendingSetMask != 0 && !m_halt) {
             // A halt holds the rest of a burst: dropped, it would end as if sent.
             SendIMUsetCommands();
@@ -102,7 +114,8 @@ void Worker::readSettingsStep()
     }
     // A port that stays silent gets one event-log line when it falls silent,
     // not one a command.
-    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n", !m_silenceLogged))
+    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n",
+                        m_link->state() != SerialLink::State::NoAnswer))
         ++m_passCommandsSent;
     ++m_readIndex;
 
@@ -113,8 +126,7 @@ void Worker::readSettingsStep()
         if (judgeReadPass(static_cast<int>(commands.size())) || m_factorySettings.serialId.isEmpty()
             || m_factorySettings.partNr.isEmpty())
             return;
-        if (m_statusNote == StatusNote::Overflow)
-            endStatusNote();
+        m_link->noteOverflow(false);
         m_readFlag = false;
         m_headerChanged = true;
         Q_EMIT enableAllButtons(true);
@@ -131,16 +143,12 @@ bool Worker::judgeReadPass(int commands)
     m_passAnswered = false;
     if (!unanswered)
         return false;
-    const QString text = QStringLiteral("No answer from %1").arg(m_linkName);
-    if (m_statusNote != StatusNote::NoAnswer)
-        showStatusNote(StatusNote::NoAnswer, text);
-    // Once for the whole silence: a pass every 1.35 s would fill the log.
-    if (!std::exchange(m_silenceLogged, true)) {
-        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : read settings : " + text.toUtf8());
-        if (activePortStreams() && !m_streamStale) {
-            m_passHidesStream = true;
-            Q_EMIT signalOutputStale(true, clockTextAgo(qint64(m_passCommandsSent) * m_tickInterval));
-        }
+    // Said once for the whole silence: a pass every 1.35 s would fill the log.
+    if (m_link->state() != SerialLink::State::NoAnswer) {
+        m_link->noteAnswered(false);
+        // The pass is sent again and again, and meanwhile the stream is not shown.
+        if (activePortStreams())
+            m_liveness->hide(true);
     }
     return true;
 }
@@ -148,97 +156,41 @@ bool Worker::judgeReadPass(int commands)
 void Worker::noteAnswered()
 {
     m_passAnswered = true;
-    if (m_statusNote == StatusNote::NoAnswer)
-        endStatusNote();
-    if (std::exchange(m_silenceLogged, false))
-        Q_EMIT signalErrorLoggerWrite(
-            QStringLiteral("msg Info : Worker : read settings : %1 answers again").arg(m_linkName).toUtf8());
-    if (std::exchange(m_passHidesStream, false) && !m_streamStale)
-        Q_EMIT signalOutputStale(false, QString());
-}
-
-void Worker::showStatusNote(StatusNote note, const QString &text)
-{
-    m_statusNote = note;
-    Q_EMIT showStatusMessage(text);
-}
-
-void Worker::endStatusNote()
-{
-    if (std::exchange(m_statusNote, StatusNote::None) == StatusNote::None || m_connectedText.isEmpty())
-        return;
-    // The note may have hidden a stream that is still silent.
-    if (m_streamStale)
-        showStatusNote(StatusNote::NoData, noDataText());
-    else
-        Q_EMIT showStatusMessage(m_connectedText);
-}
-
-QString Worker::noDataText() const
-{
-    return QStringLiteral("No data from %1 since %2").arg(m_linkName, m_streamStaleSince);
+    m_link->noteAnswered(true);
+    m_liveness->hide(false);
 }
 
 void Worker::watchStream()
 {
-    if (!activePortStreams()) {
+    const OutputProtocolType *record = serialRecord(m_activePort);
+    if (!record || !carriesProtocol(*record)) {
         // The port streams nothing now: there is no stream to miss.
-        resetStreamWatch();
-        if (m_statusNote == StatusNote::NoData)
-            endStatusNote();
+        m_liveness->await(0, QString());
         return;
     }
+    m_liveness->await(m_outputFrequency == 0 ? 1 : m_outputFrequency, QLatin1String(protocolValueName(record->value)));
     // A read pass takes the stream as text and drops its frames, and a port
     // that is closed or changing its rate reads nothing: not counted.
-    if (m_readFlag || m_baudChange.port >= 0 || !m_serial->isOpen()) {
-        m_streamSilentTicks = 0;
-        return;
-    }
-    // A few output periods, and never less than 2 s: a slow stream is not
-    // missed between two of its samples, nor a fast one for a hiccup.
-    const uint32_t hz = m_outputFrequency == 0 ? 1 : m_outputFrequency;
-    const int limit = qMax(2000, static_cast<int>(5000 / hz)) / m_tickInterval;
-    if (++m_streamSilentTicks < limit || m_streamStale)
-        return;
-    m_streamStale = true;
-    m_streamStaleSince = clockTextAgo(qint64(m_streamSilentTicks) * m_tickInterval);
-    const QString text = noDataText();
-    if (m_statusNote == StatusNote::None)
-        showStatusNote(StatusNote::NoData, text);
-    Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + text.toUtf8());
-    Q_EMIT signalOutputStale(true, m_streamStaleSince);
+    if (m_readFlag || m_baudChange.port >= 0 || !m_link->port()->isOpen())
+        m_liveness->pause();
+    m_liveness->tick();
+}
+
+void Worker::dataChanged(Liveness::Data data)
+{
+    const QString text = m_liveness->statusText(m_link->name());
+    m_link->setDataText(text);
+    if (data != Liveness::Data::Flowing)
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + text.toUtf8());
+    else if (m_liveness->isAwaiting())
+        Q_EMIT signalErrorLoggerWrite(
+            QStringLiteral("msg Info : Worker : readSerialData : data from %1 again").arg(m_link->name()).toUtf8());
 }
 
 bool Worker::activePortStreams() const
 {
     const OutputProtocolType *record = serialRecord(m_activePort);
     return record && carriesProtocol(*record);
-}
-
-void Worker::resetStreamWatch()
-{
-    m_streamSilentTicks = 0;
-    // A link opened, closed or lost waits for no stream of the last one.
-    const bool hidden = std::exchange(m_passHidesStream, false);
-    if (std::exchange(m_streamStale, false) || hidden)
-        Q_EMIT signalOutputStale(false, QString());
-}
-
-void Worker::noteStreamData()
-{
-    m_streamSilentTicks = 0;
-    if (m_streamStale)
-        endStreamSilence();
-}
-
-void Worker::endStreamSilence()
-{
-    m_streamStale = false;
-    if (m_statusNote == StatusNote::NoData)
-        endStatusNote();
-    Q_EMIT signalErrorLoggerWrite(
-        QStringLiteral("msg Info : Worker : readSerialData : data from %1 again").arg(m_linkName).toUtf8());
-    Q_EMIT signalOutputStale(false, QString());
 }
 
 void Worker::rearmReadPass()
@@ -272,6 +224,7 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
+    m_clock->stop();
     m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();

@@ -7,6 +7,8 @@
 #include "decode.h"
 #include "firmwareversion.h"
 #include "linkclock.h"
+#include "liveness.h"
+#include "seriallink.h"
 
 #include <QBasicMutex>
 #include <QElapsedTimer>
@@ -66,8 +68,8 @@ public:
     void processNoneAsciiLine(uint8_t port);
     void processAsciiLine(const QByteArray &line, uint8_t port);
     void cmdProcessor();
-    // The receive path for one chunk of bytes as read from the port
-    // (readSerialData reads the port and calls this).
+    // The receive path for one chunk of bytes as read from the port (the
+    // serial link hands each read to it).
     void receiveSerialBytes(const QByteArray &bytes);
     // Hands the window the stream's console text gathered since the last tick.
     void flushConsoleText();
@@ -107,10 +109,14 @@ public:
     // The sensor a link without traffic (a fuzzer's) belongs to.
     void setLinkSourceForTest(const QHostAddress &source) { m_linkSource = source; }
     // The port has let a whole read-all-settings pass go unanswered.
-    bool isUnanswered() const { return m_statusNote == StatusNote::NoAnswer; }
+    bool isUnanswered() const { return m_link->state() == SerialLink::State::NoAnswer; }
     // The active port's stream has stopped for longer than a few of its periods.
-    bool isStreamStale() const { return m_streamStale; }
-    bool isSerialConnected() const { return m_serialConnected; }
+    bool isStreamStale() const { return m_liveness->data() != Liveness::Data::Flowing; }
+    // A port is held for the link (also while its lost device is awaited) or a probe.
+    bool isSerialConnected() const { return m_link->isLinked(); }
+    const SerialLink *serialLink() const { return m_link; }
+    // The watch of the output data, for a link to tell it what arrived.
+    Liveness *liveness() const { return m_liveness; }
     unsigned linkMode() const { return m_linkMode; }
     bool isAutoDetecting() const { return m_autoDetect; }
     bool isLogging() const { return m_logging; }
@@ -173,11 +179,16 @@ Q_SIGNALS:
     void signalSerialBaudRateTaken(QString portName, int baudRate);
     // The port asked for could not be opened: there is no serial link.
     void signalSerialOpenFailed(QString portName);
-    // The device of the open link is gone: nothing reaches it until the user
-    // disconnects and connects again.
+    // The device of the open link is gone: nothing reaches it until it is
+    // back on its path (signalSerialDeviceBack) or the user disconnects.
     void signalSerialDeviceLost(QString portName);
+    // The lost device is back and its port open again; its settings are read anew.
+    void signalSerialDeviceBack(QString portName);
     // Auto-detection ended a halt of the console to write its probes.
     void signalConsoleHaltReleased();
+    // Set commands of an Apply that were held (by a halt) and are not sent
+    // now that the link ends: their bits of the set-command mask.
+    void signalSetCommandsNotSent(uint32_t mask);
     // The active port's stream has stopped (since that time of day), or
     // (false) arrives again.
     void signalOutputStale(bool stale, QString since);
@@ -191,7 +202,6 @@ public Q_SLOTS:
     void setAutoDetect(QList<QString> ports, int count);
     void closeSerialPort();
     void handleError(QSerialPort::SerialPortError error);
-    void readSerialData();
     void readUserSettings();
     uint32_t getProtocolFormat(QByteArray prtformat, QString header, uint8_t id);
     uint32_t getProtocolFormat(uint8_t *prtformat, QString header, uint8_t id);
@@ -223,44 +233,31 @@ protected:
 
 private:
     void readSettingsStep();
+    // Ends a held set burst unsent, and says which commands did not go.
+    void dropHeldSetCommands();
     void rearmReadPass();
     void openPort(const UserSettingsType &settings);
+    // What the serial link's port and state change bring about here.
+    void serialDeviceLost(const QString &portName);
+    void serialDeviceBack();
+    void dataChanged(Liveness::Data data);
     // A new link may lead to another device, or to none.
     void forgetLastDevice();
-    // The status text of the open link, shown again once a note about it
-    // (no answer, buffer overflow) is over.
-    enum class StatusNote { None, NoAnswer, Overflow, NoData };
-    void showStatusNote(StatusNote note, const QString &text);
-    void endStatusNote();
     void noteAnswered();
+    // The read being cut held an answer or a device's error line.
+    bool m_answerInChunk = false;
     // Whether the pass that has just ended went unanswered.
     bool judgeReadPass(int commands);
-    // The output stream of a serial link: the tick counts the ticks without
-    // a frame or line of it, and past a few output periods says it has stopped.
+    // Tells the liveness watch what the active port's stream is, and counts the tick.
     void watchStream();
-    void noteStreamData();
-    void endStreamSilence();
-    void resetStreamWatch();
     // Whether the active port's record names a protocol it streams.
     bool activePortStreams() const;
-    QString noDataText() const;
     // The local clock time msAgo milliseconds ago, "HH:mm:ss".
     QString clockTextAgo(qint64 msAgo) const { return m_clock->timeTextAgo(msAgo); }
-    int m_streamSilentTicks = 0;
-    bool m_streamStale = false;
-    QString m_streamStaleSince;
     // Hz, as the device last answered "$getfrq#".
     uint32_t m_outputFrequency = 100;
-    StatusNote m_statusNote = StatusNote::None;
-    QString m_connectedText;
-    QString m_linkName;
     int m_passCommandsSent = 0;
     bool m_passAnswered = false;
-    // The event log has been told that the port fell silent.
-    bool m_silenceLogged = false;
-    // A read pass that nothing answers is sent again and again, and while it
-    // runs the stream is not shown: the read-outs were told they are old.
-    bool m_passHidesStream = false;
     // Hand-over of received answers and event-log lines, bounded per tick.
     void handOverAnswer(int key, std::function<void()> emitter);
     // Lines of what the serial port or, with udp, the UDP sockets received.
@@ -283,7 +280,6 @@ private:
     bool fromLinkedSensor(const QHostAddress &sender) const;
     void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
     void noteForeignStream(const QHostAddress &sender);
-    void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
     void emitSampleIfAllowed(uint8_t port);
@@ -314,7 +310,8 @@ private:
     FactorySettingsT m_factorySettings;
     unsigned m_sleepDivisor = 100;
     unsigned m_linkMode = 0; // 0 none, 1 Ethernet, 2 serial
-    QSerialPort *m_serial = nullptr;
+    SerialLink *m_link = nullptr;
+    Liveness *m_liveness = nullptr;
     QByteArray m_rxBuffer;
     OutputDataType m_outputData;
     // The newest BinaryData frame's floats, not yet written into
@@ -337,7 +334,6 @@ private:
     std::array<LayoutToSend, 4> m_layoutToSend{};
     // Makes the held layout of port the record the stream is read with.
     void takeLayoutToSend(int port);
-    bool m_serialConnected = false;
     bool m_displayAllowed = false;
     QFile m_dataLogFile;
     uint32_t m_pendingSetMask = 0;
@@ -352,8 +348,6 @@ private:
     bool m_logging = false;
     unsigned m_idleCount = 0;
     int m_statisticsTime = 1;
-    // Settings the port was last opened with, for a reopen at a new rate.
-    UserSettingsType m_portSettings;
     // A new rate for the device port the link runs through: sent, waiting
     // for the device's answer, then taken by a reopen of the port.
     struct BaudChange

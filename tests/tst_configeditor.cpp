@@ -1178,6 +1178,38 @@ private Q_SLOTS:
         QCOMPARE(shown(), reported);
     }
 
+    // Set commands that a halt held and the end of the link dropped: their
+    // settings stay the user's edits, through the next link's read pass,
+    // and the next Apply sends them again.
+    void unsentCommandsStayEdited()
+    {
+        const auto w = activeWindow(2);
+        QVERIFY(w);
+        asAfterReadPass(w.get());
+        Recorder rec;
+        rec.attach(w.get());
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(2.5);
+        child<QComboBox>(w.get(), "comboBoxAuxRS422BaudRate")->setCurrentText(QStringLiteral("115200"));
+        w->on_pushButtonApplyChangesIMUOutputSettings_clicked();
+        w->on_pushButtonApplyChangesIMU_clicked();
+        QCOMPARE(rec.events.value(0).section(QLatin1Char(':'), 0, 1), QStringLiteral("flags:0x200"));
+        QCOMPARE(rec.events.value(1).section(QLatin1Char(':'), 0, 1), QStringLiteral("flags:0x20000"));
+
+        w->setCommandsNotSent(0x200 | 0x20000);
+        w->m_uiDoubleSpinBoxOffsetSetValue(0, 1.0);
+        w->m_uiBaudRateBoxSetIndex(3, "9600");
+        w->clearAllSetFalgs();
+        w->readUserSettingsDone();
+        QCOMPARE(child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->value(), 2.5);
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxAuxRS422BaudRate")->currentText(), QStringLiteral("115200"));
+
+        rec.events.clear();
+        w->on_pushButtonApplyChangesIMUOutputSettings_clicked();
+        w->on_pushButtonApplyChangesIMU_clicked();
+        QCOMPARE(rec.events.value(0).section(QLatin1Char(':'), 0, 1), QStringLiteral("flags:0x200"));
+        QCOMPARE(rec.events.value(1).section(QLatin1Char(':'), 0, 1), QStringLiteral("flags:0x20000"));
+    }
+
     // An Apply sends the edits of its own tab; every other setting of the
     // settings datagram, and the flag word of a serial Output Settings Apply,
     // is the device's as it last reported it, not an edit of another tab.

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -1081,6 +1082,35 @@ private Q_SLOTS:
         QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
         QVERIFY(hasLineStartingWith(log, QStringLiteral("msg Info : From main : closeEvent  @ ")));
         QVERIFY(log.last().startsWith(QStringLiteral("msg Info : From main : logger_file.close @ ")));
+    }
+
+    // An Apply held by a halt, then the window closes: the event log names
+    // the set commands that never went to the device.
+    void closeNamesHeldSetCommands()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        auto w = std::make_unique<MainWindow>();
+        w->show();
+        child<QAction>(w.get(), "actionConnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(w.get(), "pushButtonSendCmd")->isEnabled(), 15000);
+
+        // The halt comes right behind the Apply: the burst's last command is held.
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxRof")->setValue(2.5);
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxPof")->setValue(1.5);
+        child<QDoubleSpinBox>(w.get(), "doubleSpinBoxYof")->setValue(0.5);
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings"), Qt::LeftButton);
+        child<QAction>(w.get(), "actionHaltSerialPort")->trigger();
+        QTest::qWait(300);
+        QVERIFY(!sensor.receivedLines().contains("$setyof#0.50"));
+
+        QVERIFY(w->close());
+        w.reset();
+        const QStringList notSent =
+            eventLogLines(m_dir).filter(QStringLiteral("msg Error : Worker : set commands not sent : "));
+        QCOMPARE(notSent.size(), 1);
+        QVERIFY2(notSent.first().contains(QStringLiteral("$setyof# @ ")), qPrintable(notSent.first()));
     }
 };
 

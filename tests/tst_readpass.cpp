@@ -33,6 +33,7 @@ private Q_SLOTS:
     void rereadOfSilentSensorSaysNoAnswer();
     void stoppedStreamIsSaid_data();
     void stoppedStreamIsSaid();
+    void undecodedStreamIsSaid();
     void newPortDropsLastIdentity();
     void overflowNoteEndsWithPass();
 
@@ -480,6 +481,41 @@ void TestReadPass::stoppedStreamIsSaid()
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), connected);
     QCOMPARE(recorder.count(QStringLiteral("log:msg Info : Worker : readSerialData : data from %1 again").arg(name)), 1);
     QVERIFY(!m_worker->isStreamStale());
+}
+
+// The device streams on, but what comes is not the protocol that the port's
+// record names: the status says so rather than "No data", the event log
+// once, and the read-outs are told they hold old values. Once nothing comes
+// at all, it is "No data" since the last decoded sample.
+void TestReadPass::undecodedStreamIsSaid()
+{
+    m_sensor->startStream(standin::Protocol::BinaryData, 100);
+    SignalRecorder recorder(m_worker);
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    QSignalSpy samples(m_worker, &Worker::signalDispalyOutputData);
+    QSignalSpy stale(m_worker, &Worker::signalOutputStale);
+    const QString name = m_sensor->portName();
+    m_worker->openSerialPort(serialSettings(name));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
+    CLOCK_TRY_VERIFY(m_worker, samples.size() >= 2, 5000);
+
+    m_sensor->startStream(standin::Protocol::TSS1, 100);
+    CLOCK_TRY_VERIFY(m_worker, stale.size() == 1, 5000);
+    QCOMPARE(stale.at(0).at(0).toBool(), true);
+    const QString since = stale.at(0).at(1).toString();
+    const QString notDecoded = QStringLiteral("Data from %1 are not BinaryData frames").arg(name);
+    QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), QStringLiteral("status:") + notDecoded);
+    m_worker->advanceClock(3000);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : readSerialData : ") + notDecoded), 1);
+    QCOMPARE(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : readSerialData : No data from ")), 0);
+    QCOMPARE(stale.size(), 1);
+
+    m_sensor->stopStream();
+    const QString noData = QStringLiteral("No data from %1 since %2").arg(name, since);
+    CLOCK_TRY_COMPARE(m_worker, eventsStartingWith(recorder.events, QStringLiteral("status:")).last(),
+                      QStringLiteral("status:") + noData, 5000);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : readSerialData : ") + noData), 1);
+    QCOMPARE(stale.size(), 1);
 }
 
 // A device read on one port says nothing about what a new connect finds.

@@ -780,27 +780,19 @@ void TestReceivePath::activePortWithoutRecord()
 }
 
 // More than 100 serial ticks without a read: the next read arms the pass
-// again. The ticks are counted out with passes that write nothing (halted),
-// each of which ends after one tick per get command.
+// again. The ticks are counted out on the worker's clock.
 void TestReceivePath::silenceRearmsReadPass()
 {
     openAfterReadPass();
-    m_worker->consoleHalt(true);
-    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    m_worker->clock()->setManual(true);
     QSignalSpy freq(m_worker, &Worker::m_uiIMUfreqBoxSetIndex);
-    const auto silentTicks = [&](int passes) {
-        for (int i = 0; i < passes; ++i) {
-            m_worker->readUserSettings();
-            QVERIFY(done.wait(10000));
-        }
-    };
 
-    silentTicks(1); // 27 ticks
+    m_worker->advanceClock(27 * LinkClock::TickMs);
     m_sensor->sendRaw("$frq#1\r\n");
     QVERIFY(freq.wait(5000));
     QVERIFY(!m_worker->readFlag());
 
-    silentTicks(4); // 108 ticks
+    m_worker->advanceClock(108 * LinkClock::TickMs);
     QVERIFY(!m_worker->readFlag());
     m_sensor->sendRaw("$frq#2\r\n");
     QVERIFY(freq.wait(5000));

@@ -113,6 +113,8 @@ private Q_SLOTS:
     void autoDetectWithNoCandidates();
     void autoDetectProbedPortLost_data();
     void autoDetectProbedPortLost();
+    void lostDeviceComesBack_data();
+    void lostDeviceComesBack();
 };
 
 void TestSerialLink::initTestCase()
@@ -514,6 +516,76 @@ void TestSerialLink::autoDetectProbedPortLost()
     QCOMPARE(recorder.countStartingWith(
                  QStringLiteral("log:msg Error : Worker : handleError : probe of %1 failed : ").arg(named.portName())),
              1);
+}
+
+void TestSerialLink::lostDeviceComesBack_data()
+{
+    QTest::addColumn<bool>("disconnected"); // by the user while the device is away
+    QTest::newRow("comes back") << false;
+    QTest::newRow("Disconnect stops the waiting") << true;
+}
+
+// A lost device that comes back on the same path (a USB adapter plugged in
+// again, behind the link that names it) is opened again by itself: the
+// status and the event log say so, its settings are read again and data
+// logging goes on in the same file. A Disconnect ends the waiting.
+void TestSerialLink::lostDeviceComesBack()
+{
+    QFETCH(bool, disconnected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ttyUSB0"));
+    const QString dataLog = dir.filePath(QStringLiteral("data.log"));
+    auto sensor = std::make_unique<StandinSensor>();
+    QVERIFY(sensor->start());
+    QVERIFY(QFile::link(sensor->portName(), path));
+    sensor->startStream(standin::Protocol::TSS1, 50);
+
+    Worker worker;
+    worker.clock()->setManual(true);
+    SignalRecorder recorder(&worker);
+    QSignalSpy back(&worker, &Worker::signalSerialDeviceBack);
+    worker.startDataLogging(true, dataLog);
+    worker.openSerialPort(serialSettings(path));
+    CLOCK_TRY_COMPARE(&worker, recorder.count(QStringLiteral("readDone")), 1, 15000);
+    const QString connected = recorder.events.filter(QStringLiteral("status:Connected to ")).value(0);
+    QVERIFY(connected.startsWith(QStringLiteral("status:Connected to ") + path));
+
+    sensor->closeMaster();
+    QFile::remove(path);
+    CLOCK_TRY_VERIFY(&worker, !recorder.events.filter(QStringLiteral("status:Device lost on ")).isEmpty(), 5000);
+    sensor.reset();
+    worker.advanceClock(3000); // nothing on the path: it goes on waiting
+    QCOMPARE(back.size(), 0);
+    QVERIFY(worker.isSerialConnected());
+    if (disconnected)
+        worker.closeSerialPort();
+
+    const qint64 logged = QFileInfo(dataLog).size();
+    StandinSensor again;
+    QVERIFY(again.start());
+    again.startStream(standin::Protocol::TSS1, 50);
+    QVERIFY(QFile::link(again.portName(), path));
+    if (disconnected) {
+        worker.advanceClock(5000);
+        QCOMPARE(back.size(), 0);
+        QVERIFY(again.receivedLines().isEmpty());
+        QCOMPARE(recorder.events.filter(QStringLiteral("status:")).last(), QStringLiteral("status:Disconnected"));
+        QVERIFY(!worker.isSerialConnected());
+        return;
+    }
+
+    CLOCK_TRY_COMPARE(&worker, back.size(), 1, 3000);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Info : Worker : serial link : the device on %1 is back, the port "
+                                           "is open again")
+                                .arg(path)),
+             1);
+    QCOMPARE(recorder.events.filter(QStringLiteral("status:")).last(), connected);
+    CLOCK_TRY_COMPARE(&worker, recorder.count(QStringLiteral("readDone")), 2, 15000);
+    QCOMPARE(again.receivedLines().mid(0, wire::readPassCommands.size()), wire::readPassCommands);
+    CLOCK_TRY_VERIFY(&worker, QFileInfo(dataLog).size() > logged, 5000);
+    QVERIFY(worker.isLogging());
+    QCOMPARE(recorder.count(QStringLiteral("capturing:1")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

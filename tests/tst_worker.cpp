@@ -28,7 +28,8 @@ private Q_SLOTS:
     void applyOutlastsReadPass();
     void headerWithActivePortOutOfRange();
     void idleCountSkipsTicks();
-    void haltStillAdvancesPass();
+    void haltHoldsReadPass_data();
+    void haltHoldsReadPass();
     void haltHoldsSetCommands();
     void dataLog_data();
     void dataLog();
@@ -334,20 +335,46 @@ void TestWorker::idleCountSkipsTicks()
     CLOCK_TRY_COMPARE(&worker, sensor.receivedLines().value(0), QByteArray("$getsrn#"), 2000);
 }
 
-void TestWorker::haltStillAdvancesPass()
+void TestWorker::haltHoldsReadPass_data()
 {
+    QTest::addColumn<bool>("atConnect"); // else a Read IMU Settings of a link that has read
+    QTest::newRow("pass of the connect") << true;
+    QTest::newRow("pass the user asks for") << false;
+}
+
+// A halt holds a read pass where it is: nothing is written, and the pass
+// neither goes round nor ends as if it had read. It goes on once the halt ends.
+void TestWorker::haltHoldsReadPass()
+{
+    QFETCH(bool, atConnect);
     StandinSensor sensor;
     QVERIFY(sensor.start());
     Worker worker;
-    QSignalSpy done(&worker, &Worker::signalReadUserSettingsDone);
+    worker.clock()->setManual(true);
+    if (!atConnect) {
+        QSignalSpy first(&worker, &Worker::signalReadUserSettingsDone);
+        worker.openSerialPort(serialSettings(sensor.portName()));
+        CLOCK_TRY_VERIFY(&worker, first.size() == 1, 10000);
+        worker.advanceClock(500);
+        sensor.clearReceived();
+    }
+    SignalRecorder recorder(&worker);
     worker.consoleHalt(true);
-    worker.openSerialPort(serialSettings(sensor.portName()));
-    // Nothing reaches the device, so the identity stays empty and the pass
-    // goes round; its index still advances every tick.
-    QTRY_VERIFY_WITH_TIMEOUT(worker.readIndex() >= 5, 3000);
-    QTest::qWait(300);
+    if (atConnect)
+        worker.openSerialPort(serialSettings(sensor.portName()));
+    else
+        worker.readUserSettings();
+    worker.advanceClock(3000); // two passes' time
     QVERIFY(sensor.receivedLines().isEmpty());
-    QCOMPARE(done.count(), 0);
+    QCOMPARE(worker.readIndex(), 0);
+    QVERIFY(worker.readFlag());
+    QCOMPARE(recorder.count(QStringLiteral("readDone")), 0);
+    QCOMPARE(recorder.count(QStringLiteral("clearAllSetFlags")), 0);
+    QVERIFY(!recorder.events.contains(QStringLiteral("enableAllButtons:1")));
+
+    worker.consoleHalt(false);
+    CLOCK_TRY_COMPARE(&worker, recorder.count(QStringLiteral("readDone")), 1, 5000);
+    QCOMPARE(sensor.receivedLines(), wire::readPassCommands);
 }
 
 // A halt that comes while set commands go out holds the rest of them: they
@@ -371,10 +398,19 @@ void TestWorker::haltHoldsSetCommands()
     QVERIFY(done.wait(5000));
     QTRY_COMPARE(sensor.receivedLines(), (QByteArrayList{"$setfrq#50", "$setrof#1.50"}));
 
+    // Held again, then the link ends: the event log names what did not go,
+    // and the window hears which settings are still the user's edits.
     worker.consoleHalt(true);
-    worker.getIMUsettingsFlag(0x1, 1, QStringLiteral("0;1.50;0.00;0.00;20"));
+    worker.getIMUsettingsFlag(0x1 | 0x800 | 0x1000000, 1, QStringLiteral("0;1.50;0.00;2.00;20"));
+    SignalRecorder recorder(&worker);
+    QSignalSpy notSent(&worker, &Worker::signalSetCommandsNotSent);
     worker.closeSerialPort();
     QCOMPARE(worker.pendingSetMask(), 0u);
+    QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : set commands not sent : "
+                                           "$setfrq#, $setprt# (port 1), $setyof#")),
+             1);
+    QCOMPARE(notSent.size(), 1);
+    QCOMPARE(notSent.at(0).at(0).value<uint32_t>(), 0x1u | 0x800u | 0x1000000u);
     worker.consoleHalt(false);
     openAndWaitForPass(worker, sensor);
     QTest::qWait(300);

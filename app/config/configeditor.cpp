@@ -165,6 +165,52 @@ void MainWindow::clearAllSetFalgs()
     ethSettingsPending = false;
 }
 
+// Set commands of an Apply that a halt held and the end of the link dropped:
+// the settings they carried are the user's edits again, to be applied anew.
+void MainWindow::setCommandsNotSent(uint32_t mask)
+{
+    struct Unsent
+    {
+        uint32_t bit;
+        bool *flag;
+        uint32_t edit;
+    };
+    const Unsent unsent[] = {
+        {0x1, &imuFreqChanged, EditFrequency},
+        {0x10, &udpIMUPortNumberChanged, EditImuUdpPort},
+        {0x20, &udpLocalPortNumberChanged, EditLocalUdpPort},
+        {0x40, &imuIpChanged, EditImuAddress},
+        {0x80, &dstIpChanged, EditDstAddress},
+        {0x100, &imuFlagsChanged, EditImuFlags},
+        {0x200, &rofChanged, EditRollOffset},
+        {0x400, &pofChanged, EditPitchOffset},
+        {0x800, &yofChanged, EditYawOffset},
+        {0x1000, nullptr, EditHeader},
+        {0x40000, &northOffsetChanged, 0},
+        {0x80000, &xGaussChanged, 0},
+        {0x100000, &yGaussChanged, 0},
+        {0x200000, &zGaussChanged, 0},
+        {0x400000, &ethProtocolChanged, EditEthProtocol},
+    };
+    for (const Unsent &u : unsent) {
+        if (!(mask & u.bit))
+            continue;
+        if (u.flag)
+            *u.flag = true;
+        m_pendingEdits |= u.edit;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        if (mask & (0x4000u << k)) {
+            baudRateChanged[k] = true;
+            m_pendingEdits |= EditBaud0 << k;
+        }
+        if (mask & editor::ProtocolBit[k]) {
+            prtChanged[k] = true;
+            m_pendingEdits |= EditProtocol0 << k;
+        }
+    }
+}
+
 void MainWindow::readUserSettingsDone()
 {
     readingSettings = false;
