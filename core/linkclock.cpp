@@ -16,14 +16,17 @@ void LinkClock::setManual(bool manual)
 {
     if (manual == m_manual)
         return;
-    m_manual = manual;
     if (manual) {
-        m_timer.stop();
-        m_manualStart = QDateTime::currentDateTimeUtc();
-        m_manualStartMs = m_realTime.elapsed();
+        m_manualStart = now();
+        m_manualStartMs = elapsedMs();
         m_manualMs = 0;
         m_sinceTick = 0;
+        m_manual = true;
+        m_timer.stop();
     } else {
+        // Time goes on from where the manual clock left it, never back.
+        m_offsetMs = elapsedMs() - m_realTime.elapsed();
+        m_manual = false;
         m_timer.start(TickMs, Qt::CoarseTimer, this);
     }
 }
@@ -57,12 +60,12 @@ void LinkClock::settle()
 
 qint64 LinkClock::elapsedMs() const
 {
-    return m_manual ? m_manualStartMs + m_manualMs : m_realTime.elapsed();
+    return m_manual ? m_manualStartMs + m_manualMs : m_realTime.elapsed() + m_offsetMs;
 }
 
 QDateTime LinkClock::now() const
 {
-    return m_manual ? m_manualStart.addMSecs(m_manualMs) : QDateTime::currentDateTimeUtc();
+    return m_manual ? m_manualStart.addMSecs(m_manualMs) : QDateTime::currentDateTimeUtc().addMSecs(m_offsetMs);
 }
 
 QString LinkClock::timeTextAgo(qint64 msAgo) const

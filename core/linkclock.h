@@ -51,6 +51,8 @@ private:
     QDateTime m_manualStart;
     qint64 m_manualStartMs = 0;
     qint64 m_manualMs = 0;
+    // How far a manual clock ran ahead of real time before it was let go.
+    qint64 m_offsetMs = 0;
     int m_sinceTick = 0;
     int m_settleMs = 2;
     bool m_manual = false;

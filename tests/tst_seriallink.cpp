@@ -414,10 +414,11 @@ void TestSerialLink::autoDetectFindsSecondCandidate()
     device.setAnswerBaud(38400);
 
     Worker worker;
+    worker.clock()->setManual(true);
     SignalRecorder recorder(&worker);
     worker.setAutoDetect({silent.portName(), device.portName()}, 2 * wire::baudRates.size());
 
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("detected:")) == 1, 40000);
+    CLOCK_TRY_VERIFY(&worker, recorder.countStartingWith(QStringLiteral("detected:")) == 1, 40000);
     // Found ports are named as Qt names them (a path under /dev loses "/dev/").
     QSerialPort named;
     named.setPortName(device.portName());
@@ -457,10 +458,11 @@ void TestSerialLink::autoDetectFindsNothing()
     silent.setSilent(true);
 
     Worker worker;
+    worker.clock()->setManual(true);
     SignalRecorder recorder(&worker);
     worker.setAutoDetect({silent.portName()}, wire::baudRates.size());
 
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("box:Error|Couldn't detect the IMU!.")), 30000);
+    CLOCK_TRY_VERIFY(&worker, recorder.events.contains(QStringLiteral("box:Error|Couldn't detect the IMU!.")), 30000);
     QVERIFY(recorder.events.contains(QStringLiteral("progress:-1,0")));
     QCOMPARE(recorder.countStartingWith(QStringLiteral("detected:")), 0);
     // Three probes per rate.
@@ -497,15 +499,17 @@ void TestSerialLink::autoDetectProbedPortLost()
     device.setAnswerBaud(4800);
 
     Worker worker;
+    worker.clock()->setManual(true);
     SignalRecorder recorder(&worker);
     worker.setAutoDetect({vanishing.portName(), device.portName()}, 2 * wire::baudRates.size());
-    QTRY_VERIFY_WITH_TIMEOUT(
+    CLOCK_TRY_VERIFY(
+        &worker,
         recorder.events.contains(QStringLiteral("status:Detecting on %1 : 4800, 8, None, 1").arg(vanishing.portName())),
         5000);
     vanishing.closeMaster();
     errno = staleErrno;
 
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(QStringLiteral("detected:")) == 1, 20000);
+    CLOCK_TRY_VERIFY(&worker, recorder.countStartingWith(QStringLiteral("detected:")) == 1, 20000);
     QSerialPort named;
     named.setPortName(device.portName());
     QCOMPARE(recorder.events.filter(QStringLiteral("detected:")),

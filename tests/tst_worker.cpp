@@ -50,13 +50,16 @@ void TestWorker::initTestCase()
 
 void TestWorker::openAndWaitForPass(Worker &worker, StandinSensor &sensor)
 {
+    // The pass runs on the worker's clock; the test goes on in real time.
+    worker.clock()->setManual(true);
+    const auto realTime = qScopeGuard([&worker] { worker.clock()->setManual(false); });
     QSignalSpy done(&worker, &Worker::signalClearAllSetFalgs);
     worker.openSerialPort(serialSettings(sensor.portName()));
     QVERIFY(worker.isSerialConnected());
-    QVERIFY(done.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!worker.readFlag(), 2000);
+    CLOCK_TRY_VERIFY(&worker, done.size() == 1 && !worker.readFlag(), 10000);
     // Let the answer to the last command arrive before the test looks at lines.
-    QTest::qWait(200);
+    worker.advanceClock(200);
+    QTest::qWait(50);
     sensor.clearReceived();
 }
 
