@@ -989,6 +989,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(attitude.staleText().isEmpty(), 10000);
         QVERIFY(!isGrey(pictureOf(w.attitudeWindow())));
 
+        // The device goes: its last values are shown as such.
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        sensor.closeMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("Critical Error"), 10000);
+        QVERIFY2(attitude.staleText().startsWith(QStringLiteral("Device lost on ") + portNameOf(sensor)),
+                 qPrintable(attitude.staleText()));
+        QVERIFY(isGrey(pictureOf(w.attitudeWindow())));
+
         // Ended: the values stay, and are no longer the sensor's.
         child<QAction>(&w, "actionConnect")->trigger();
         QCOMPARE(attitude.staleText(), QStringLiteral("No data"));
@@ -1044,7 +1053,11 @@ private Q_SLOTS:
         feed(tss1);
         QCOMPARE(values(0).size(), 3 + 1 + 6);
         QCOMPARE(values(2).size(), 3 + 1 + 3); // yaw: nothing after its last real sample
+        auto *yawBox = child<QCheckBox>(w.chartDialog(), "checkBoxYaw");
+        QVERIFY2(yawBox->toolTip().startsWith(QLatin1String("Not in the sensor's output")), qPrintable(yawBox->toolTip()));
+        QVERIFY(child<QCheckBox>(w.chartDialog(), "checkBoxRoll")->toolTip().isEmpty());
         feed(all);
+        QVERIFY(yawBox->toolTip().isEmpty());
         const QList<double> yaw = values(2);
         QCOMPARE(yaw.size(), 3 + 1 + 3 + 1 + 3);
         QVERIFY(std::isnan(yaw.at(7)));

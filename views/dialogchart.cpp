@@ -326,6 +326,21 @@ quint32 DialogChart::fieldsOf(const uint8_t dataFlg[4])
     return fields;
 }
 
+void DialogChart::setCarriedFields(quint32 fields)
+{
+    if (fields == m_carriedFields)
+        return;
+    m_carriedFields = fields;
+    for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart}) {
+        for (int i = 0; i < chart->curveCount; ++i) {
+            const Curve &curve = chart->curves[i];
+            curve.box->setToolTip((fields & (1u << curve.field))
+                                      ? QString()
+                                      : tr("Not in the sensor's output: the curve ends at its last value received"));
+        }
+    }
+}
+
 void DialogChart::plotSample(Chart &chart, const OutputDataType &sample)
 {
     // A field the output does not carry has no value to draw: its curve

@@ -36,7 +36,8 @@ public:
     // The sample fields the sensor's output carries, one bit per position of
     // OutputDataType: the curve of a field not carried ends at its last real
     // sample and goes on after a gap should the field come back.
-    void setCarriedFields(quint32 fields) { m_carriedFields = fields; }
+    // A box of a field not carried says so in its tooltip.
+    void setCarriedFields(quint32 fields);
     // The fields a protocol record's field bits (dataFlg) mark as carried.
     static quint32 fieldsOf(const uint8_t dataFlg[4]);
     // Escape closes the window as its close button does: it stops recording,
