@@ -116,10 +116,12 @@ QString MainWindow::instrumentStaleText(bool carried, const QString &notCarried)
         return tr("No data");
     if ((s.connectionMode & 2) && !s.lostPort.isEmpty())
         return tr("Device lost on %1: the last values received").arg(s.lostPort);
+    // Its fields are written from the sample all the same (as empty, 0): not
+    // values the sensor sent, and said so, whether the stream goes on or not.
+    if (!carried)
+        return notCarried;
     if (s.stale)
         return tr("No data since %1: the last values received").arg(s.staleSince);
-    if (!carried)
-        return notCarried + tr(": the last values received");
     return QString();
 }
 

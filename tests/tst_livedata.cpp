@@ -984,6 +984,8 @@ private Q_SLOTS:
         QVERIFY2(attitude.staleText().startsWith(QStringLiteral("No data since ") + since), qPrintable(attitude.staleText()));
         QCOMPARE(attitude.staleText(), roll->toolTip());
         QVERIFY(isGrey(pictureOf(w.attitudeWindow())));
+        // The heading it shows was never the sensor's, stream or not.
+        QVERIFY(compass.staleText().startsWith(QStringLiteral("The heading is not in the sensor's output")));
 
         sensor.startStream(Protocol::TSS1, 50);
         QTRY_VERIFY_WITH_TIMEOUT(attitude.staleText().isEmpty(), 10000);
