@@ -64,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_autoDetectDialog = new DialogAutoDetect(nullptr);
 
     ui->setupUi(this);
+    m_configureToolTip = ui->actionConfigure->toolTip();
     ui->action3D_Viewer->setEnabled(false);
     setupStatusGroupBox();
 

@@ -318,6 +318,8 @@ private:
     // LED's turning has put a frame of its own in its place.
     QString m_serialLedImage;
     QString m_ethernetLedImage;
+    // The form's tooltip of Configure, to which the reason it is off is added.
+    QString m_configureToolTip;
     // Data could arrive on the link as last applied (for the charts' gaps).
     bool m_dataFlowing = false;
     bool m_serialLedTurned = false;

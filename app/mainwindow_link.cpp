@@ -63,8 +63,8 @@ void MainWindow::applyLinkState()
     ui->actionEthernetConnect->setEnabled(!s.ethernetConnectOff && s.ethernetHardware);
     ui->actionHaltSerialPort->setEnabled(!s.haltOff);
     ui->actionConfigure->setEnabled(!s.configureOff && !serial);
-    ui->actionConfigure->setToolTip(serial ? tr("Configure serial port (disconnect the serial port first)")
-                                           : tr("Configure serial port"));
+    ui->actionConfigure->setToolTip(serial ? tr("%1 (disconnect the serial port first)").arg(m_configureToolTip)
+                                           : m_configureToolTip);
 
     showReadoutsStale(readoutsStaleText());
     m_attitude.setStale(instrumentStaleText(s.attitudeCarried, tr("Roll and pitch are not in the sensor's output")));

@@ -854,6 +854,7 @@ private Q_SLOTS:
         auto *configure = child<QAction>(&w, "actionConfigure");
         auto *ethernet = child<QAction>(&w, "actionEthernetConnect");
         if (what == QLatin1String("configure")) {
+            const QString tip = configure->toolTip();
             w.setLinkRequestForTest(2);
             QVERIFY(!configure->isEnabled());
             // The worker ends a port it closed with Configure on (4), and the
@@ -864,7 +865,7 @@ private Q_SLOTS:
             QVERIFY2(configure->toolTip().contains(QLatin1String("disconnect")), qPrintable(configure->toolTip()));
             w.setLinkRequestForTest(0);
             QVERIFY(configure->isEnabled());
-            QCOMPARE(configure->toolTip(), QStringLiteral("Configure serial port"));
+            QCOMPARE(configure->toolTip(), tip);
         } else {
             FactorySettingsT identity;
             identity.hardwareId = QStringLiteral("212"); // no Ethernet port
