@@ -762,24 +762,40 @@ private Q_SLOTS:
         const QString connected = status->text();
         QVERIFY(connected.startsWith(QStringLiteral("Connected to ")));
         QVERIFY(roll->isEnabled());
+        // Data logging on: the LED turns while data arrive.
+        auto *led = child<QLabel>(&w, "label_SerialLed");
+        w.userSettings()->fileName = m_dir.filePath(QStringLiteral("stale-run.txt"));
+        child<QAction>(&w, "actionDataLogging")->trigger();
+        QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!sameImage(led->pixmap(), ":/images/green-led.png"), 5000);
 
         sensor.stopStream();
         const QString port = portNameOf(sensor);
         QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("No data from %1 since ").arg(port)), 10000);
-        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
-        const QString since = status->text().section(QLatin1Char(' '), -1);
+        QVERIFY(sameImage(led->pixmap(), ":/images/orange-led.png"));
+        // Logging does not make the silent link look alive: the LED keeps
+        // its colour over more than one turn of the logging LED.
+        QTest::qWait(1500);
+        QVERIFY(sameImage(led->pixmap(), ":/images/orange-led.png"));
+        // The status text without the data log's file name.
+        const QString noData = status->text().section(QStringLiteral("<font"), 0, 0);
+        const QString since = noData.section(QLatin1Char(' '), -1);
         QTRY_VERIFY(!roll->isEnabled());
         for (QWidget *readout : w.readouts())
             QVERIFY(!readout->isEnabled() && readout->toolTip().contains(since));
         const QString shown = roll->text();
         QVERIFY(!shown.endsWith(QLatin1String("NA")));
         QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : readSerialData : ")
-                                                                  + status->text() + " @ "));
+                                                                  + noData + " @ "));
 
         sensor.startStream(Protocol::TSS1, 50);
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(connected), 10000);
         QTRY_VERIFY(roll->isEnabled());
         QVERIFY(roll->toolTip().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!sameImage(led->pixmap(), ":/images/green-led.png")
+                                     && !sameImage(led->pixmap(), ":/images/orange-led.png"),
+                                 5000);
+        child<QAction>(&w, "actionDataLogging")->trigger();
     }
 
     // The worker's requests by mask, the progress bar and the buttons.
