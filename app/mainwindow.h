@@ -91,10 +91,7 @@ public:
     void ApplyProtocolChanges();
     void ApplyEthernetSettings(uint tab);
     // Test hook: the link state as the connection actions would leave it.
-    void setLinkRequestForTest(int mode)
-    {
-        changeLink([mode](LinkState &link) { link.connectionMode = mode; });
-    }
+    void setLinkRequestForTest(int mode) { setConnectionMode(mode); }
 
 Q_SIGNALS:
     void signalSendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);

@@ -128,6 +128,10 @@ QString MainWindow::instrumentStaleText(bool carried, const QString &notCarried)
 void MainWindow::setConnectionMode(int mode)
 {
     changeLink([mode](LinkState &s) {
+        // A device without an Ethernet port keeps Ethernet Connect off only
+        // while the link to it stands: the next sensor may have one.
+        if (s.connectionMode != mode)
+            s.ethernetHardware = true;
         s.connectionMode = mode;
         s.lostPort.clear();
         s.searching = false;

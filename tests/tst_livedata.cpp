@@ -883,6 +883,7 @@ private Q_SLOTS:
             QVERIFY(configure->isEnabled());
             QCOMPARE(configure->toolTip(), tip);
         } else {
+            w.setLinkRequestForTest(2);
             FactorySettingsT identity;
             identity.hardwareId = QStringLiteral("212"); // no Ethernet port
             w.enableSpecialHardwareFeature(identity);
@@ -893,6 +894,13 @@ private Q_SLOTS:
             QVERIFY(child<QAction>(&w, "actionConnect")->isEnabled());
             identity.hardwareId = QStringLiteral("31");
             w.enableSpecialHardwareFeature(identity);
+            QVERIFY(ethernet->isEnabled());
+            // Only while the link to that device stands: the next sensor may
+            // be reached by Ethernet.
+            identity.hardwareId = QStringLiteral("212");
+            w.enableSpecialHardwareFeature(identity);
+            QVERIFY(!ethernet->isEnabled());
+            w.setLinkRequestForTest(0);
             QVERIFY(ethernet->isEnabled());
         }
     }
