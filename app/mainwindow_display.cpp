@@ -196,7 +196,8 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
     m_attitude.mRoll = static_cast<float>(sample[OutputDataType::Roll].toDouble());
     m_attitude.mPitch = static_cast<float>(sample[OutputDataType::Pitch].toDouble());
 
-    // A layout without an instrument's fields leaves it the last values it had.
+    // The instruments are written whatever the layout; one whose fields it
+    // does not carry shows values that are not the sensor's, and says so.
     const bool attitude = present(0, 0x80) && present(0, 0x40);
     const bool heading = present(0, 0x20);
     const LinkState &s = m_link;
