@@ -1203,7 +1203,8 @@ private Q_SLOTS:
 
         sensor.clearReceived();
         QVERIFY(connectAndRead(w));
-        QVERIFY(sensor.receivedLines().contains("$getappv#"));
+        // The pass ends as its last command goes out; the stand-in may take it a moment later.
+        QTRY_VERIFY(sensor.receivedLines().contains("$getappv#"));
         QVERIFY(!halt->isChecked());
         auto *apply = child<QPushButton>(&w, "pushButtonApplyChangesIMU");
         QVERIFY(apply->isEnabled());
