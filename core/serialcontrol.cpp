@@ -1,4 +1,6 @@
-// The serial link: open, close, the one write path, port errors and auto-detection.
+// The worker's side of the serial link: connect, disconnect, the one write
+// path, a lost device and its return, and auto-detection. The port and the
+// link's state are SerialLink's.
 #include "answertags.h"
 #include "worker.h"
 
