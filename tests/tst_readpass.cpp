@@ -33,6 +33,7 @@ private Q_SLOTS:
     void rereadOfSilentSensorSaysNoAnswer();
     void stoppedStreamIsSaid_data();
     void stoppedStreamIsSaid();
+    void undecodedStreamIsSaid_data();
     void undecodedStreamIsSaid();
     void newPortDropsLastIdentity();
     void overflowNoteEndsWithPass();
@@ -487,8 +488,20 @@ void TestReadPass::stoppedStreamIsSaid()
 // record names: the status says so rather than "No data", the event log
 // once, and the read-outs are told they hold old values. Once nothing comes
 // at all, it is "No data" since the last decoded sample.
+void TestReadPass::undecodedStreamIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // sent before the stream changes; empty: none
+    QTest::addColumn<QString>("awaited");   // the protocol the port's record then names
+    QTest::newRow("the device streams another protocol") << QByteArray() << QStringLiteral("BinaryData");
+    // The link's port now reads as port 2, whose record is TSS1; BinaryData comes on.
+    QTest::newRow("another active port answered") << QByteArray("$pid#2\r\n") << QStringLiteral("TSS1");
+}
+
 void TestReadPass::undecodedStreamIsSaid()
 {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, awaited);
+    m_sensor->setProtocolWord(2, QByteArray::fromHex("00000003")); // TSS1
     m_sensor->startStream(standin::Protocol::BinaryData, 100);
     SignalRecorder recorder(m_worker);
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
@@ -499,11 +512,14 @@ void TestReadPass::undecodedStreamIsSaid()
     CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
     CLOCK_TRY_VERIFY(m_worker, samples.size() >= 2, 5000);
 
-    m_sensor->startStream(standin::Protocol::TSS1, 100);
+    if (answer.isEmpty())
+        m_sensor->startStream(standin::Protocol::TSS1, 100);
+    else
+        m_sensor->sendRaw(answer);
     CLOCK_TRY_VERIFY(m_worker, stale.size() == 1, 5000);
     QCOMPARE(stale.at(0).at(0).toBool(), true);
     const QString since = stale.at(0).at(1).toString();
-    const QString notDecoded = QStringLiteral("Data from %1 are not BinaryData frames").arg(name);
+    const QString notDecoded = QStringLiteral("Data from %1 are not %2 frames").arg(name, awaited);
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), QStringLiteral("status:") + notDecoded);
     m_worker->advanceClock(3000);
     QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : readSerialData : ") + notDecoded), 1);
