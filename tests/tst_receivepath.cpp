@@ -8,6 +8,7 @@
 #include "workerfixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -147,11 +148,14 @@ void TestReceivePath::cleanup()
 
 void TestReceivePath::openAfterReadPass()
 {
+    // The pass runs on the worker's clock; the test goes on in real time.
+    m_worker->clock()->setManual(true);
+    const auto realTime = qScopeGuard([this] { m_worker->clock()->setManual(false); });
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
-    QVERIFY(done.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_worker->factorySettings().appv.isEmpty(), 5000);
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 10000);
+    CLOCK_TRY_VERIFY(m_worker, !m_worker->factorySettings().appv.isEmpty(), 5000);
     QVERIFY(!m_worker->readFlag());
     QCOMPARE(m_worker->protocolRecord(0).value, 18u); // the stand-in streams BinaryData on port 0
 }

@@ -87,12 +87,15 @@ void TestStream::streamShowsNewestSamplePerTick()
     // The settings are read before the stream starts, so that the stream is
     // decoded from its first sample (a pass against a streaming sensor is
     // tested with the read pass).
+    // The pass runs on the worker's clock; the stream is then watched in real time.
     Worker worker;
+    worker.clock()->setManual(true);
     QSignalSpy done(&worker, &Worker::signalReadUserSettingsDone);
     worker.openSerialPort(serialSettings(sensor.portName()));
     QVERIFY(worker.isSerialConnected());
-    QVERIFY(done.wait(15000));
-    QTRY_COMPARE_WITH_TIMEOUT(worker.protocolRecord(0).value, wantValue, 5000);
+    CLOCK_TRY_VERIFY(&worker, done.size() == 1, 15000);
+    CLOCK_TRY_COMPARE(&worker, worker.protocolRecord(0).value, wantValue, 5000);
+    worker.clock()->setManual(false);
     sensor.startStream(protocol, StreamRateHz);
 
     QSignalSpy shown(&worker, &Worker::signalDispalyOutputData);
