@@ -71,9 +71,9 @@ bool SerialLink::openPort(const UserSettingsType &settings)
 bool SerialLink::open(const UserSettingsType &settings)
 {
     if (!openPort(settings)) {
-        m_state = State::Closed;
-        m_dataText.clear();
         m_connectedText.clear();
+        if (m_state != State::Closed)
+            setState(State::Closed);
         return false;
     }
     m_settings = settings;
