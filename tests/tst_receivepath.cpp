@@ -1105,8 +1105,10 @@ void TestReceivePath::answerFloodBoundedPerTick()
     m_worker->setReadFlagForTest(false);
     QByteArray flood;
     const int rounds = 3000;
+    // Each round another frequency the sensor can hold.
+    const auto frequencyOfRound = [](int i) { return 1 + (i * 7) % 500; };
     for (int i = 0; i < rounds; ++i)
-        flood += "$temp#23.5\r\n$frq#" + QByteArray::number(i) + "\r\n$$$$#\r\nout line\r\nCommand error\r\n";
+        flood += "$temp#23.5\r\n$frq#" + QByteArray::number(frequencyOfRound(i)) + "\r\n$$$$#\r\nout line\r\nCommand error\r\n";
 
     QByteArray consoleText;
     int consoleSignals = 0;
@@ -1126,7 +1128,7 @@ void TestReceivePath::answerFloodBoundedPerTick()
     m_worker->flushHandOver();
     QCOMPARE(consoleText, flood);
     QCOMPARE(freq.size(), Worker::AnswerSignalsPerTick + 1);
-    QCOMPARE(freq.last().at(0).toString(), QString::number(rounds - 1));
+    QCOMPARE(freq.last().at(0).toString(), QString::number(frequencyOfRound(rounds - 1)));
 
     // A second's ticks: one line counts what the event log was spared.
     for (int tick = 1; tick < Worker::TicksPerSecond; ++tick)
