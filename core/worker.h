@@ -317,6 +317,13 @@ private:
     float m_binaryValues[BinarySampleFloats] = {};
     bool m_binaryUnformatted = false;
     void formatPendingBinary();
+    // Text sentences dropped for a wrong checksum: counted, and told on the
+    // console at most once a second.
+    bool sentenceChecksumFails(const QByteArray &line);
+    void tellChecksumFailures();
+    int m_checksumUnnoted = 0;
+    QElapsedTimer m_checksumNoteClock;
+    bool m_checksumNoteQueued = false;
     std::array<OutputProtocolType, 5> m_protocol{};
     // A layout of a device port that the window has handed over on a serial
     // link, held apart from the record that frames and decodes the stream:
