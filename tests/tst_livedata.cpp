@@ -286,11 +286,12 @@ private Q_SLOTS:
     // and keeps typed commands off the line until it is released.
     // The read-outs keep a fixed size between samples so that a new value does
     // not lay out the whole window; a longer value must still show in full,
-    // and the text must stay where it stood. A value out of all reason (1e36
-    // written out in full) changes neither the read-outs' size nor the window
-    // nor the heave display, and the next normal value looks as before it.
-    // One too long even for the smallest font is never cut at the edge into
-    // another number: it is written shorter, as the same number.
+    // and the text must stay where it stood, in a font that can still be read.
+    // A value out of all reason (1e36 written out in full) changes neither the
+    // read-outs' size nor the window nor the heave display, and the next normal
+    // value looks as before it. One too long for a readable font is never cut
+    // at the edge into another number: it is written in exponent form, as the
+    // same number.
     void readoutsShowWholeText()
     {
         MainWindow w;
@@ -318,11 +319,13 @@ private Q_SLOTS:
                 auto *label = child<QLabel>(&w, name);
                 QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
                          name);
-                if (value.size() < 100) {
+                QVERIFY2(label->font().pointSizeF() >= 9.0, qPrintable(QString::number(label->font().pointSizeF())));
+                if (value.size() < 30) {
                     QVERIFY2(label->text().endsWith(value), name);
                 } else {
-                    const double shown = label->text().section(QLatin1String(": "), 1).toDouble();
-                    QVERIFY2(qFuzzyCompare(shown, value.toDouble()), qPrintable(label->text()));
+                    const QString shown = label->text().section(QLatin1String(": "), 1);
+                    QVERIFY2(shown.contains(QLatin1String("e+")), qPrintable(label->text()));
+                    QVERIFY2(qFuzzyCompare(shown.toDouble(), value.toDouble()), qPrintable(label->text()));
                 }
                 const QRect place(label->mapTo(&w, QPoint(0, 0)), label->size());
                 QCOMPARE(placeOf.value(QLatin1String(name), place), place);
