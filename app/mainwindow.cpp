@@ -7,6 +7,7 @@
 #include "dialogchart.h"
 #include "eventlog.h"
 #include "settingsdialog.h"
+#include "shortcutguard.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
 
@@ -435,6 +436,16 @@ void MainWindow::initActionsConnections()
     // and it closes the window by the usual close steps.
     addAction(ui->actionQuit);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    new DisabledShortcutGuard(this);
+    // Greyed, Configure says why, as the other greyed controls do.
+    connect(ui->actionConfigure, &QAction::enabledChanged, this, [this](bool on) {
+        ui->actionConfigure->setToolTip(on                  ? tr("Configure serial port")
+                                        : connectionMode & 2 ? tr("Configure serial port (disconnect first: the port's "
+                                                                  "settings cannot change while it is open)")
+                                                             : tr("Configure serial port (wait until Auto Detect ends)"));
+    });
+    // Enter in the command box sends, as the button does.
+    connect(ui->lineEditCommand, &QLineEdit::returnPressed, ui->pushButtonSendCmd, &QPushButton::click);
 }
 
 void MainWindow::setAllButtonsStyle(const QString &sheet)
@@ -481,9 +492,9 @@ void MainWindow::openSerialPort()
     m_console->setEnabled(true);
     ui->actionConnect->setChecked(true);
     ui->actionConnect->setToolTip(QStringLiteral("Disconnect serial port"));
-    ui->actionConfigure->setEnabled(false);
     Q_EMIT signalOpenSerialPort(m_settingsDialog->settings());
     connectionMode = 2;
+    ui->actionConfigure->setEnabled(false);
     forgetLostDevice();
     updateSendButtons();
     errorLoggerWrite("msg Info : From main : opening SerialPort : " + m_settings->portName.toLatin1());

@@ -369,6 +369,7 @@ private:
     bool m_buttonsAllowed = false;
     // The port whose device was lost, while the link to it stands.
     QString m_lostPort;
+    QString m_staleSince; // the sensor's data stopped then; empty while they flow
     bool m_ethernetSearching = false;
     // A link ended or begun: what the lost device left is over.
     void forgetLostDevice();

@@ -131,7 +131,8 @@ static void setHeaveText(QLCDNumber *lcd, const QString &value)
     const QString shown = lcdDisplayText(value, lcd->digitCount(), lcd->smallDecimalPoint());
     lcd->display(shown);
     const QString tip = shown == value ? QString() : value;
-    if (lcd->toolTip() != tip)
+    // Greyed, the display's tooltip says why its value is old.
+    if (lcd->isEnabled() && lcd->toolTip() != tip)
         lcd->setToolTip(tip);
 }
 
@@ -201,8 +202,9 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
 
 void MainWindow::clearDataDisplay()
 {
-    // "NA" is no old value.
-    showReadoutsStale(QString());
+    // "NA" is no old value; but while no data arrive, the read-outs stay grey
+    // beside the status that says so.
+    showReadoutsStale(m_staleSince.isEmpty() ? QString() : tr("No data since %1").arg(m_staleSince));
     setHeaveText(ui->lcdNumberHeave, QStringLiteral("88.88"));
     setReadoutText(ui->labelRoll, QStringLiteral("Roll  : NA"));
     setReadoutText(ui->labelRollRate, QStringLiteral("Roll  : NA"));
@@ -287,6 +289,7 @@ void MainWindow::outputStale(bool stale, QString since)
 {
     if (stale && m_chartDialog)
         m_chartDialog->streamStopped();
+    m_staleSince = stale ? since : QString();
     showReadoutsStale(stale ? tr("No data since %1: the last values received").arg(since) : QString());
 }
 
@@ -305,7 +308,8 @@ void MainWindow::on_actionClear_triggered()
 
 void MainWindow::on_pushButtonSendCmd_clicked()
 {
-    if (connectionMode & 2)
+    // A bare line end is no command.
+    if ((connectionMode & 2) && !ui->lineEditCommand->text().trimmed().isEmpty())
         Q_EMIT signalSendSerialCmd(ui->lineEditCommand->text());
 }
 

@@ -469,6 +469,19 @@ private Q_SLOTS:
         QCOMPARE(sensor.receivedLines().constLast(), QByteArray("$bogus#"));
         // The command line keeps its text for the next send.
         QCOMPARE(child<QLineEdit>(&w, "lineEditCommand")->text(), QStringLiteral("$bogus#"));
+        // Enter sends as the button does; an empty command is not sent.
+        auto *command = child<QLineEdit>(&w, "lineEditCommand");
+        command->setText(QStringLiteral("$getpid#"));
+        QTest::keyClick(command, Qt::Key_Return);
+        QTRY_COMPARE(sensor.receivedLines().constLast(), QByteArray("$getpid#"));
+        sensor.clearReceived();
+        for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+            command->setText(blank);
+            QTest::keyClick(command, Qt::Key_Return);
+            child<QPushButton>(&w, "pushButtonSendCmd")->click();
+        }
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        QTRY_COMPARE(sensor.receivedLines(), QList<QByteArray>{QByteArray("$getfrq#")});
 
         QList<Shown> shown;
         recordShown(w, &shown);
@@ -744,6 +757,15 @@ private Q_SLOTS:
         QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : readSerialData : ")
                                                                   + status->text() + " @ "));
 
+        // The settings read again (as after a silence): their protocol answer
+        // resets the read-outs to "NA", still grey beside the status.
+        child<QAction>(&w, "actionReadSettings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(roll->text().endsWith(QLatin1String("NA")), 10000);
+        QVERIFY(status->text().startsWith(QStringLiteral("No data from %1 since ").arg(port)));
+        for (QWidget *readout : w.readouts())
+            QVERIFY2(!readout->isEnabled() && readout->toolTip().contains(since),
+                     qPrintable(readout->objectName() + QLatin1Char(' ') + readout->toolTip()));
+
         sensor.startStream(Protocol::TSS1, 50);
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected, 10000);
         QTRY_VERIFY(roll->isEnabled());
@@ -991,7 +1013,7 @@ private Q_SLOTS:
             auto *logging = child<QAction>(&w, "actionDataLogging");
             auto *selectFile = child<QAction>(&w, "actionSelectFile");
             auto *status = child<QLabel>(&w, "labelSerialPortStatus");
-            const QString suffix = QStringLiteral("<font color=green> , run-data.txt</font>");
+            const QString suffix = QStringLiteral("<font color=green>, run-data.txt</font>");
             logging->trigger();
             QVERIFY(logging->isChecked());
             QCOMPARE(logging->toolTip(), QStringLiteral("stop data logging"));
