@@ -135,8 +135,13 @@ MainWindow::MainWindow(QWidget *parent)
     for (const int hz : {1, 2, 4, 5, 10, 20, 25, 50, 100})
         ui->IMUfreqBox->addItem(QString::number(hz), hz);
     ui->IMUfreqBox->setCurrentIndex(0);
-    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc})
+    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc}) {
         initProtocolComboBox(box, 1);
+        // Nothing is known of the ports' protocols before the device says, as
+        // with their baud rates.
+        box->addItem(tr("unknown"));
+        box->setCurrentIndex(box->count() - 1);
+    }
     initProtocolComboBox(ui->comboBoxEthProtocol, 2);
     ui->comboBoxEthTransporter->addItem(QStringLiteral("UDP"));
     ui->label_Protocol->setText(QStringLiteral("HEADER"));
