@@ -844,9 +844,16 @@ void TestReceivePath::silenceRearmsReadPass()
 
     silentTicks(4); // 108 ticks
     QVERIFY(!m_worker->readFlag());
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
     m_sensor->sendRaw("$frq#2\r\n");
     QVERIFY(freq.wait(5000));
     QVERIFY(m_worker->readFlag());
+    // The event log says why the settings are read again.
+    const QByteArray why = "msg Info : Worker : readSerialData : " + m_sensor->portName().toUtf8()
+                           + " sends again after a silence: its settings are read again";
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [&why](const QList<QVariant> &args) {
+        return args.at(0).toByteArray() == why;
+    }));
 }
 
 // The device restarts in the middle of a frame, answers, then says nothing:
