@@ -56,9 +56,7 @@ void Worker::cmdProcessor()
         const QByteArray tag = line.left(hash + 1).trimmed();
         const QByteArray value = line.mid(hash + 1);
         m_answerQueue.removeFirst();
-        // A value with too few parts ends the call; later lines wait for the next one.
-        if (!applyAnswer(tag, value))
-            return;
+        applyAnswer(tag, value);
     }
 }
 
@@ -67,11 +65,11 @@ void Worker::logOutOfRange(const QByteArray &tag, const QByteArray &value)
     logReceived("msg Error : Worker : cmdProcessor : out of range, nothing changed : " + tag + value);
 }
 
-bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
+void Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 {
     const KeyRow *row = answers::keyRowOf(tag);
     if (!row)
-        return true; // unrecognised answer
+        return; // unrecognised answer
     // What the window gets of this answer is coalesced by key (and port) in a flood.
     const int key = static_cast<int>(row->id) * 8;
 
@@ -184,7 +182,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             const int byte = numberInRange(parts.at(i), 255);
             if (byte < 0) {
                 logOutOfRange(tag, value);
-                return true;
+                return;
             }
             bytes[i] = static_cast<uint8_t>(byte);
         }
@@ -193,7 +191,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             const int p = numberInRange(parts.at(4), answers::LastDevicePort);
             if (p < 0) {
                 logOutOfRange(tag, value);
-                return true;
+                return;
             }
             port = static_cast<uint8_t>(p);
         }
@@ -356,7 +354,6 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         break;
     }
     }
-    return true;
 }
 
 uint32_t Worker::getProtocolFormat(QByteArray prtformat, QString header, uint8_t id)

@@ -287,7 +287,7 @@ private:
     const OutputProtocolType *serialRecord(uint8_t port) const;
     // The header of port's Custom layout, empty for any other protocol.
     QByteArray customHeader(uint8_t port) const;
-    bool applyAnswer(const QByteArray &tag, const QByteArray &value);
+    void applyAnswer(const QByteArray &tag, const QByteArray &value);
     void logOutOfRange(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
