@@ -248,7 +248,8 @@ private Q_SLOTS:
         // Greyed while connected, Configure says why; its shortcut then
         // reaches no other control (the frequency selector's "custom" entry).
         auto *configure = child<QAction>(&w, "actionConfigure");
-        QVERIFY2(configure->toolTip().contains(QLatin1String("disconnect first")), qPrintable(configure->toolTip()));
+        QVERIFY2(configure->toolTip().contains(QLatin1String("disconnect the serial port first")),
+                 qPrintable(configure->toolTip()));
         child<QTabWidget>(&w, "tabWidget")->setCurrentWidget(child<QWidget>(&w, "tabOutputSettings"));
         auto *frequency = child<QComboBox>(&w, "IMUfreqBox");
         QTRY_COMPARE(frequency->currentText(), QStringLiteral("100"));
