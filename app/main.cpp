@@ -31,6 +31,8 @@ int qMain(int argc, char **argv)
 
     MainWindow window(nullptr);
     window.show();
+    if (replay)
+        window.replayFromCommandLine(replay->log, replay->protocol, replay->frequency);
     return QApplication::exec();
 }
 

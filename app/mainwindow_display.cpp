@@ -244,6 +244,20 @@ void MainWindow::updateSendButtons()
                              : connectionMode == 0 ? tr("Not connected: there is no IMU to write to")
                              : searching         ? tr("The link is looking for the sensor")
                                                  : tr("The IMU's settings are being read or sent: wait for its answers");
+    // A replay writes nowhere.
+    const QString replaying = replayText();
+    if (!replaying.isEmpty()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{ui->pushButtonSendCmd, ui->pushButtonApplyChangesIMU,
+                                                           ui->pushButtonApplyProtocol,
+                                                           ui->pushButtonApplyChangesIMUOutputSettings,
+                                                           ui->pushButtonApplyChangesEthernet}) {
+            w->setEnabled(false);
+            w->setToolTip(replaying);
+        }
+        ui->actionReadSettings->setEnabled(false);
+        ui->actionReadSettings->setToolTip(tr("Read IMU Settings (%1)").arg(replaying));
+        return;
+    }
     const QString sendOff = lost     ? lostText
                             : halted ? tr("Terminal window halted: commands are not sent")
                                      : busyText;

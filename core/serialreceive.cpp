@@ -3,6 +3,8 @@
 #include "framing.h"
 #include "worker.h"
 
+#include "replaylink.h"
+
 #include <utility>
 
 bool verifyNEMAChecksum(const QByteArray &data, int start)
@@ -99,6 +101,10 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             showConsoleLine(line, 1);
         noteSignOfLife();
         noteAnswered();
+        // A replayed log's answers are shown, not taken: they describe the
+        // device of that session, and the settings tabs show a device's own.
+        if (m_replay)
+            return;
         m_answerQueue.append(line);
         cmdProcessor();
         logReceived("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());

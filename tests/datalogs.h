@@ -4,6 +4,7 @@
 #ifndef TRELVIX_TESTS_DATALOGS_H
 #define TRELVIX_TESTS_DATALOGS_H
 
+#include "datalogexport.h"
 #include "frames.h"
 #include "motion.h"
 
@@ -66,6 +67,22 @@ inline QByteArray ethernetLog(standin::Protocol p, int count)
             log += "0a0b0c\r\n";
     }
     return log;
+}
+
+inline QByteArray logOf(datalog::LogKind kind, standin::Protocol p, int count)
+{
+    return kind == datalog::LogKind::Serial ? serialLog(p, count) : ethernetLog(p, count);
+}
+
+// Bytes that are no data log, the same on every run.
+inline QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return bytes;
 }
 
 } // namespace testlogs

@@ -218,8 +218,7 @@ private slots:
     {
         QFETCH(datalog::LogKind, kind);
         QFETCH(Protocol, protocol);
-        const QByteArray log =
-            kind == datalog::LogKind::Serial ? testlogs::serialLog(protocol, 200) : testlogs::ethernetLog(protocol, 200);
+        const QByteArray log = testlogs::logOf(kind, protocol, 200);
         const datalog::LogProtocol p = *datalog::detectProtocol(log, kind);
 
         auto run = [&](qsizetype chunk) {
@@ -304,13 +303,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("message");
 
-        QByteArray noise(200000, '\0');
-        quint32 x = 12345;
-        for (char &c : noise) {
-            x = x * 1664525u + 1013904223u;
-            c = char(x >> 24);
-        }
-        writeFile(m_dir.filePath(QStringLiteral("noise.dat")), noise);
+        writeFile(m_dir.filePath(QStringLiteral("noise.dat")), testlogs::noise(200000, 12345));
         writeFile(m_dir.filePath(QStringLiteral("empty.dat")), QByteArray());
         QFile image(QFINDTESTDATA("../resources/images/trelvix.png"));
         QVERIFY(image.open(QIODevice::ReadOnly));

@@ -1,0 +1,311 @@
+// The main window's data-log tools: a replay of a recorded log through the
+// receive path in place of a link, and the export of its decoded values as CSV.
+#include "logchoicedialog.h"
+#include "mainwindow.h"
+#include "replaybar.h"
+#include "ui_mainwindow.h"
+#include "worker.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QThread>
+#include <QToolBar>
+
+#include <atomic>
+
+namespace {
+
+const char LogFilter[] = "Data logs (*.txt *.dat *.csv);;All files (*)";
+
+} // namespace
+
+void MainWindow::connectReplay()
+{
+    m_replayBar = new ReplayBar;
+    m_replayToolBar = new QToolBar(tr("Replay"), this);
+    m_replayToolBar->setObjectName(QStringLiteral("replayToolBar"));
+    m_replayToolBar->setMovable(false);
+    m_replayToolBar->addWidget(m_replayBar);
+    addToolBar(Qt::BottomToolBarArea, m_replayToolBar);
+    m_replayToolBar->hide();
+    m_replayEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_replayEscape->setEnabled(false);
+    connect(m_replayEscape, &QShortcut::activated, this, &MainWindow::endReplay);
+
+    connect(this, &MainWindow::signalStartReplay, m_worker, &Worker::startReplay);
+    connect(this, &MainWindow::signalPauseReplay, m_worker, &Worker::pauseReplay);
+    connect(this, &MainWindow::signalReplaySpeed, m_worker, &Worker::setReplaySpeed);
+    connect(this, &MainWindow::signalSeekReplay, m_worker, &Worker::seekReplay);
+    connect(this, &MainWindow::signalStopReplay, m_worker, &Worker::stopReplay);
+    connect(m_worker, &Worker::signalReplayStarted, this, &MainWindow::replayStarted);
+    connect(m_worker, &Worker::signalReplayPosition, this, &MainWindow::replayPosition);
+    connect(m_worker, &Worker::signalReplayFailed, this, &MainWindow::replayFailed);
+    connect(m_worker, &Worker::signalReplayStopped, this, &MainWindow::replayStopped);
+    connect(m_replayBar, &ReplayBar::pauseToggled, this, &MainWindow::signalPauseReplay);
+    connect(m_replayBar, &ReplayBar::speedChanged, this, &MainWindow::signalReplaySpeed);
+    connect(m_replayBar, &ReplayBar::seekRequested, this, &MainWindow::signalSeekReplay);
+    connect(m_replayBar, &ReplayBar::endRequested, this, &MainWindow::endReplay);
+}
+
+QString MainWindow::replayText() const
+{
+    return m_replayPath.isEmpty() ? QString() : tr("Replaying %1").arg(QFileInfo(m_replayPath).fileName());
+}
+
+std::optional<datalog::ExportResult> MainWindow::readDataLog(const QString &path, datalog::ExportOptions options,
+                                                             const QString &title)
+{
+    QFile log(path);
+    if (QFileInfo(path).isDir() || !log.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, title,
+                              tr("Cannot read %1: %2")
+                                  .arg(path, QFileInfo(path).isDir() ? tr("it is a folder") : log.errorString()));
+        return std::nullopt;
+    }
+    const datalog::ExportResult prepared = datalog::prepareExport(log, options);
+    if (prepared.status == datalog::ExportResult::Unreadable) {
+        QMessageBox::critical(this, title, tr("Cannot read %1: %2").arg(path, prepared.message));
+        return std::nullopt;
+    }
+    if (prepared.status != datalog::ExportResult::Written) {
+        QMessageBox::critical(this, title, tr("%1: %2").arg(QFileInfo(path).fileName(), prepared.message));
+        return std::nullopt;
+    }
+    return prepared;
+}
+
+void MainWindow::on_actionReplayDataLog_triggered()
+{
+    const QString title = tr("Replay data log");
+    if (isReplaying() || m_replayStarting)
+        return;
+    if (connectionMode != 0) {
+        QMessageBox::information(this, title, tr("Disconnect first: a replay takes the place of the link."));
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(this, title, QString(), tr(LogFilter));
+    if (path.isEmpty())
+        return;
+    const std::optional<datalog::ExportResult> prepared = readDataLog(path, {}, title);
+    if (!prepared)
+        return;
+    LogChoiceDialog choice(path, *prepared, this);
+    choice.setWindowTitle(title);
+    if (choice.exec() != QDialog::Accepted || !choice.protocol())
+        return;
+    startReplay(path, prepared->kind, *choice.protocol(), choice.frequency());
+}
+
+void MainWindow::replayFromCommandLine(const QString &path, const QString &protocolName, double frequency)
+{
+    const QString title = tr("Replay data log");
+    datalog::ExportOptions options;
+    options.frequency = frequency;
+    QFile log(path);
+    if (log.open(QIODevice::ReadOnly)) {
+        options.kind = datalog::detectKind(log.read(datalog::DetectionBytes));
+        if (!protocolName.isEmpty() && protocolName.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0)
+            options.protocol = datalog::protocolByName(protocolName, *options.kind);
+    }
+    const std::optional<datalog::ExportResult> prepared = readDataLog(path, options, title);
+    if (prepared)
+        startReplay(path, prepared->kind, *prepared->protocol, prepared->frequency);
+}
+
+void MainWindow::startReplay(const QString &path, datalog::LogKind kind, const datalog::LogProtocol &protocol,
+                             double frequency)
+{
+    if (isReplaying() || connectionMode != 0)
+        return;
+    m_replayStarting = true;
+    m_replayEthernet = kind == datalog::LogKind::Ethernet;
+    // The data log is not written while a recorded one plays.
+    if (ui->actionDataLogging->isChecked())
+        on_actionDataLogging_triggered(false);
+    Q_EMIT signalStartReplay(path, m_replayEthernet, protocol.value,
+                             QByteArray(reinterpret_cast<const char *>(protocol.format), 4),
+                             QString::fromLatin1(protocol.header), frequency);
+}
+
+void MainWindow::replayStarted(QString path, qint64 total)
+{
+    m_replayStarting = false;
+    m_replayPath = path;
+    clearDataDisplay();
+    setReplayControls(true);
+    m_replayBar->begin(QFileInfo(path).fileName(), total);
+    m_replayToolBar->show();
+    replayPosition(0, total);
+    errorLoggerWrite("msg Info : From main : replay started : " + path.toUtf8());
+}
+
+void MainWindow::replayPosition(qint64 sample, qint64 total)
+{
+    if (!isReplaying())
+        return;
+    m_replayBar->setPosition(sample, total);
+    const QString text = tr("%1 : sample %2 of %3").arg(replayText()).arg(sample).arg(total);
+    if (m_replayEthernet)
+        showEthernetStatusMessage(text);
+    else
+        showStatusMessage(text);
+    // The status sets the Connect actions' tooltips for a link; theirs say why they are off.
+    ui->actionConnect->setToolTip(replayText());
+    ui->actionEthernetConnect->setToolTip(replayText());
+}
+
+void MainWindow::replayFailed(QString path, QString reason)
+{
+    m_replayStarting = false;
+    errorLoggerWrite("msg Error : From main : replay not started : " + path.toUtf8() + " : " + reason.toUtf8());
+    QMessageBox::critical(this, tr("Replay data log"),
+                          tr("Cannot replay %1: %2").arg(QFileInfo(path).fileName(), reason));
+}
+
+void MainWindow::endReplay()
+{
+    if (isReplaying())
+        Q_EMIT signalStopReplay();
+}
+
+void MainWindow::replayStopped(QString path)
+{
+    if (!isReplaying())
+        return;
+    m_replayToolBar->hide();
+    setReplayControls(false);
+    m_replayPath.clear();
+    showStatusMessage(tr("Disconnected"));
+    showEthernetStatusMessage(tr("Disconnected"));
+    clearDataDisplay();
+    updateSendButtons();
+    errorLoggerWrite("msg Info : From main : replay ended : " + path.toUtf8());
+}
+
+void MainWindow::setReplayControls(bool replaying)
+{
+    // Every control that would reach a port, or record the replayed data again.
+    const QList<QAction *> actions = {ui->actionConnect,     ui->actionEthernetConnect, ui->actionConfigure,
+                                      ui->actionDataLogging, ui->actionSelectFile,      ui->actionReplayDataLog};
+    if (replaying) {
+        m_toolTipsBeforeReplay.clear();
+        for (QAction *action : actions) {
+            m_toolTipsBeforeReplay.append({action, action->toolTip()});
+            action->setEnabled(false);
+            action->setToolTip(replayText());
+        }
+    } else {
+        for (const auto &[action, toolTip] : std::as_const(m_toolTipsBeforeReplay)) {
+            action->setEnabled(true);
+            action->setToolTip(toolTip);
+        }
+        m_toolTipsBeforeReplay.clear();
+    }
+    m_replayEscape->setEnabled(replaying);
+    updateSendButtons();
+}
+
+void MainWindow::on_actionExportDecodedValues_triggered()
+{
+    const QString title = tr("Export decoded values");
+    const QString logPath = QFileDialog::getOpenFileName(this, title, QString(), tr(LogFilter));
+    if (logPath.isEmpty())
+        return;
+    const std::optional<datalog::ExportResult> detected = readDataLog(logPath, {}, title);
+    if (!detected)
+        return;
+    LogChoiceDialog choice(logPath, *detected, this);
+    choice.setWindowTitle(title);
+    if (choice.exec() != QDialog::Accepted || !choice.protocol())
+        return;
+    datalog::ExportOptions options;
+    options.kind = detected->kind;
+    options.protocol = choice.protocol();
+    options.frequency = choice.frequency();
+    const std::optional<datalog::ExportResult> prepared = readDataLog(logPath, options, title);
+    if (!prepared)
+        return;
+    const QFileInfo info(logPath);
+    const QString csvPath = QFileDialog::getSaveFileName(this, title, info.path() + QLatin1Char('/')
+                                                                          + info.completeBaseName()
+                                                                          + QStringLiteral(".csv"),
+                                                         tr("CSV Files (*.csv)"));
+    if (csvPath.isEmpty())
+        return;
+    const datalog::ExportResult result = exportDataLog(logPath, csvPath, *prepared);
+    switch (result.status) {
+    case datalog::ExportResult::Written:
+        QMessageBox::information(this, title, tr("%1: %2").arg(QFileInfo(csvPath).fileName(),
+                                                               datalog::summaryLine(result)));
+        break;
+    case datalog::ExportResult::Cancelled:
+        break;
+    default:
+        QMessageBox::critical(this, title, tr("%1: %2").arg(info.fileName(), result.message));
+        break;
+    }
+}
+
+datalog::ExportResult MainWindow::exportDataLog(const QString &logPath, const QString &csvPath,
+                                                const datalog::ExportResult &prepared)
+{
+    QProgressDialog progress(tr("Exporting %1...").arg(QFileInfo(logPath).fileName()), tr("Cancel"), 0, 1000, this);
+    progress.setWindowTitle(tr("Export decoded values"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setValue(0);
+
+    std::atomic_bool cancel{false};
+    datalog::ExportResult result = prepared;
+    // The export runs beside the window, which shows its progress and
+    // takes a cancel; the CSV file appears only when the export is whole.
+    QThread *thread = QThread::create([&] {
+        QFile log(logPath);
+        QSaveFile csv(csvPath);
+        if (!log.open(QIODevice::ReadOnly)) {
+            result.status = datalog::ExportResult::Unreadable;
+            result.message = log.errorString();
+            return;
+        }
+        if (!csv.open(QIODevice::WriteOnly)) {
+            result.status = datalog::ExportResult::Unwritable;
+            result.message = csv.errorString();
+            return;
+        }
+        result = datalog::exportLog(
+            log, csv, prepared,
+            [&progress, &cancel](qint64 done, qint64 total) {
+                const int value = total > 0 ? int(done * 1000 / total) : 0;
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress, &cancel, value] {
+                        if (progress.wasCanceled())
+                            cancel = true;
+                        else
+                            progress.setValue(qMin(value, 999));
+                    },
+                    Qt::QueuedConnection);
+            },
+            &cancel);
+        if (result.status != datalog::ExportResult::Written)
+            csv.cancelWriting();
+        else if (!csv.commit()) {
+            result.status = datalog::ExportResult::Unwritable;
+            result.message = csv.errorString();
+        }
+    });
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QEventLoop loop;
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    progress.reset();
+    return result;
+}
