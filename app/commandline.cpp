@@ -245,12 +245,23 @@ std::optional<int> readWindowArguments(std::optional<ReplayRequest> &replay)
         }
         return std::nullopt;
     }
+    if (parser.isSet(o.outputOption))
+        return usage(QStringLiteral("--output needs --export"));
     ReplayRequest request;
     request.log = parser.value(o.replayOption);
     request.protocol = parser.value(o.protocolOption);
+    request.customFormat = parser.value(o.customFormatOption).toLatin1();
+    request.customHeader = parser.value(o.customHeaderOption).toLatin1();
     if (!readFrequency(parser, o.frequencyOption, request.frequency))
         return usage(QStringLiteral("--frequency must be a positive number of samples per second"));
-    if (request.protocol.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0 && !knownName(request.protocol))
+    if (parser.isSet(o.customFormatOption))
+        request.protocol = QStringLiteral("Custom");
+    if (request.protocol.compare(QLatin1String("Custom"), Qt::CaseInsensitive) == 0) {
+        if (!datalog::protocolByName(request.protocol, datalog::LogKind::Serial, request.customFormat))
+            return usage(QStringLiteral("a Custom layout needs --custom-format with its format bytes in "
+                                        "hexadecimal (such as C0 or C0E0)"));
+    } else if (request.protocol.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0
+               && !knownName(request.protocol))
         return usage(QStringLiteral("unknown protocol %1; one of %2, or auto")
                          .arg(request.protocol, datalog::protocolNames().join(QStringLiteral(", "))));
     replay = request;

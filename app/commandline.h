@@ -21,6 +21,8 @@ struct ReplayRequest
     QString log;
     QString protocol; // empty or "auto": detected
     double frequency = 0;
+    QByteArray customFormat; // of a Custom layout: format bytes in hexadecimal
+    QByteArray customHeader;
 };
 
 // Reads the window's arguments (the application exists). Returns the exit

@@ -25,7 +25,6 @@ public:
     // The protocol chosen; nullopt for a Custom layout without a format.
     std::optional<datalog::LogProtocol> protocol() const;
     double frequency() const;
-    Ui::LogChoiceDialog *form() const { return ui.get(); }
 
 private:
     void updateChoice();

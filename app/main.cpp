@@ -32,7 +32,8 @@ int qMain(int argc, char **argv)
     MainWindow window(nullptr);
     window.show();
     if (replay)
-        window.replayFromCommandLine(replay->log, replay->protocol, replay->frequency);
+        window.replayFromCommandLine(replay->log, replay->protocol, replay->frequency, replay->customFormat,
+                                     replay->customHeader);
     return QApplication::exec();
 }
 

@@ -101,7 +101,8 @@ public:
     void startReplay(const QString &path, datalog::LogKind kind, const datalog::LogProtocol &protocol,
                      double frequency);
     // A replay named on the command line: detection fills what is not given.
-    void replayFromCommandLine(const QString &path, const QString &protocolName, double frequency);
+    void replayFromCommandLine(const QString &path, const QString &protocolName, double frequency,
+                               const QByteArray &customFormat = {}, const QByteArray &customHeader = {});
     void endReplay();
     bool isReplaying() const { return !m_replayPath.isEmpty(); }
     ReplayBar *replayBar() const { return m_replayBar; }

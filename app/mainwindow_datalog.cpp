@@ -101,7 +101,8 @@ void MainWindow::on_actionReplayDataLog_triggered()
     startReplay(path, prepared->kind, *choice.protocol(), choice.frequency());
 }
 
-void MainWindow::replayFromCommandLine(const QString &path, const QString &protocolName, double frequency)
+void MainWindow::replayFromCommandLine(const QString &path, const QString &protocolName, double frequency,
+                                       const QByteArray &customFormat, const QByteArray &customHeader)
 {
     const QString title = tr("Replay data log");
     datalog::ExportOptions options;
@@ -110,7 +111,7 @@ void MainWindow::replayFromCommandLine(const QString &path, const QString &proto
     if (log.open(QIODevice::ReadOnly)) {
         options.kind = datalog::detectKind(log.read(datalog::DetectionBytes));
         if (!protocolName.isEmpty() && protocolName.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0)
-            options.protocol = datalog::protocolByName(protocolName, *options.kind);
+            options.protocol = datalog::protocolByName(protocolName, *options.kind, customFormat, customHeader);
     }
     const std::optional<datalog::ExportResult> prepared = readDataLog(path, options, title);
     if (prepared)

@@ -24,7 +24,6 @@ public:
     // Times the recorded rate of a speed choice; 0: as fast as possible.
     static int speedOf(int index);
 
-    Ui::ReplayBar *form() const { return ui.get(); }
 
 Q_SIGNALS:
     void pauseToggled(bool paused);
