@@ -13,10 +13,11 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QShortcut>
-#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -261,52 +262,51 @@ datalog::ExportResult MainWindow::exportDataLog(const QString &logPath, const QS
     progress.setMinimumDuration(500);
     progress.setValue(0);
 
+    // The export runs beside the window, which shows its progress and takes
+    // a cancel; they share only atomics, and the result after the join. The
+    // CSV file appears only when the export is whole.
     std::atomic_bool cancel{false};
+    std::atomic_bool done{false};
+    std::atomic_int permille{0};
     datalog::ExportResult result = prepared;
-    // The export runs beside the window, which shows its progress and
-    // takes a cancel; the CSV file appears only when the export is whole.
-    QThread *thread = QThread::create([&] {
+    std::thread exporter([&] {
         QFile log(logPath);
         QSaveFile csv(csvPath);
         if (!log.open(QIODevice::ReadOnly)) {
             result.status = datalog::ExportResult::Unreadable;
             result.message = log.errorString();
-            return;
-        }
-        if (!csv.open(QIODevice::WriteOnly)) {
+        } else if (!csv.open(QIODevice::WriteOnly)) {
             result.status = datalog::ExportResult::Unwritable;
             result.message = csv.errorString();
-            return;
+        } else {
+            result = datalog::exportLog(
+                log, csv, prepared,
+                [&permille](qint64 read, qint64 total) { permille = total > 0 ? int(read * 1000 / total) : 0; },
+                &cancel);
+            if (result.status != datalog::ExportResult::Written) {
+                csv.cancelWriting();
+            } else if (!csv.commit()) {
+                result.status = datalog::ExportResult::Unwritable;
+                result.message = csv.errorString();
+            }
         }
-        result = datalog::exportLog(
-            log, csv, prepared,
-            [&progress, &cancel](qint64 done, qint64 total) {
-                const int value = total > 0 ? int(done * 1000 / total) : 0;
-                QMetaObject::invokeMethod(
-                    &progress,
-                    [&progress, &cancel, value] {
-                        if (progress.wasCanceled())
-                            cancel = true;
-                        else
-                            progress.setValue(qMin(value, 999));
-                    },
-                    Qt::QueuedConnection);
-            },
-            &cancel);
-        if (result.status != datalog::ExportResult::Written)
-            csv.cancelWriting();
-        else if (!csv.commit()) {
-            result.status = datalog::ExportResult::Unwritable;
-            result.message = csv.errorString();
-        }
+        done = true;
     });
-    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
     QEventLoop loop;
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (progress.wasCanceled())
+            cancel = true;
+        if (done) {
+            loop.quit();
+            return;
+        }
+        progress.setValue(qMin(permille.load(), 999));
+    });
+    connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
+    poll.start(20);
     loop.exec();
-    thread->wait();
-    delete thread;
+    exporter.join();
     progress.reset();
     return result;
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr qint64 MarkStride = 1 << 20;
 // What "as fast as possible" hands on per step: the window still gets one
 // sample a tick, the receive path every one.
-constexpr qint64 FastBatch = 256 * 1024;
+constexpr qint64 FastBatch = 1024 * 1024;
 constexpr qint64 MaxLine = 64 * 1024;
 
 } // namespace
