@@ -55,7 +55,29 @@ void MainWindow::connectReplay()
 
 QString MainWindow::replayText() const
 {
-    return m_replayPath.isEmpty() ? QString() : tr("Replaying %1").arg(QFileInfo(m_replayPath).fileName());
+    return m_link.replaying.isEmpty() ? QString() : tr("Replaying %1").arg(m_link.replaying);
+}
+
+void MainWindow::applyReplayState()
+{
+    const QString why = replayText();
+    if (why.isEmpty())
+        return;
+    // A replay writes nowhere and records nothing.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->pushButtonSendCmd, ui->pushButtonApplyChangesIMU,
+                                                       ui->pushButtonApplyProtocol,
+                                                       ui->pushButtonApplyChangesIMUOutputSettings,
+                                                       ui->pushButtonApplyChangesEthernet}) {
+        w->setEnabled(false);
+        w->setToolTip(why);
+    }
+    ui->actionReadSettings->setEnabled(false);
+    ui->actionReadSettings->setToolTip(tr("Read IMU Settings (%1)").arg(why));
+    for (QAction *action : {ui->actionConnect, ui->actionEthernetConnect, ui->actionConfigure,
+                            ui->actionDataLogging, ui->actionSelectFile, ui->actionReplayDataLog}) {
+        action->setEnabled(false);
+        action->setToolTip(why);
+    }
 }
 
 std::optional<datalog::ExportResult> MainWindow::readDataLog(const QString &path, datalog::ExportOptions options,
@@ -139,7 +161,8 @@ void MainWindow::replayStarted(QString path, qint64 total)
     m_replayStarting = false;
     m_replayPath = path;
     clearDataDisplay();
-    setReplayControls(true);
+    changeLink([&path](LinkState &s) { s.replaying = QFileInfo(path).fileName(); });
+    m_replayEscape->setEnabled(true);
     m_replayBar->begin(QFileInfo(path).fileName(), total);
     m_replayToolBar->show();
     replayPosition(0, total);
@@ -156,9 +179,6 @@ void MainWindow::replayPosition(qint64 sample, qint64 total)
         showEthernetStatusMessage(text);
     else
         showStatusMessage(text);
-    // The status sets the Connect actions' tooltips for a link; theirs say why they are off.
-    ui->actionConnect->setToolTip(replayText());
-    ui->actionEthernetConnect->setToolTip(replayText());
 }
 
 void MainWindow::replayFailed(QString path, QString reason)
@@ -180,36 +200,20 @@ void MainWindow::replayStopped(QString path)
     if (!isReplaying())
         return;
     m_replayToolBar->hide();
-    setReplayControls(false);
+    m_replayEscape->setEnabled(false);
     m_replayPath.clear();
+    changeLink([](LinkState &s) { s.replaying.clear(); });
+    // Back as a window without a link has them.
+    ui->actionDataLogging->setEnabled(true);
+    ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));
+    ui->actionSelectFile->setEnabled(!m_logging);
+    ui->actionSelectFile->setToolTip(QStringLiteral("select file"));
+    ui->actionReplayDataLog->setEnabled(true);
+    ui->actionReplayDataLog->setToolTip(tr("Play a data log through the window as it was received (Ctrl+R)"));
     showStatusMessage(tr("Disconnected"));
     showEthernetStatusMessage(tr("Disconnected"));
     clearDataDisplay();
-    updateSendButtons();
     errorLoggerWrite("msg Info : From main : replay ended : " + path.toUtf8());
-}
-
-void MainWindow::setReplayControls(bool replaying)
-{
-    // Every control that would reach a port, or record the replayed data again.
-    const QList<QAction *> actions = {ui->actionConnect,     ui->actionEthernetConnect, ui->actionConfigure,
-                                      ui->actionDataLogging, ui->actionSelectFile,      ui->actionReplayDataLog};
-    if (replaying) {
-        m_toolTipsBeforeReplay.clear();
-        for (QAction *action : actions) {
-            m_toolTipsBeforeReplay.append({action, action->toolTip()});
-            action->setEnabled(false);
-            action->setToolTip(replayText());
-        }
-    } else {
-        for (const auto &[action, toolTip] : std::as_const(m_toolTipsBeforeReplay)) {
-            action->setEnabled(true);
-            action->setToolTip(toolTip);
-        }
-        m_toolTipsBeforeReplay.clear();
-    }
-    m_replayEscape->setEnabled(replaying);
-    updateSendButtons();
 }
 
 void MainWindow::on_actionExportDecodedValues_triggered()
