@@ -3,6 +3,7 @@
 // that would write say why they are off, and the end of a replay leaves the
 // window disconnected.
 #include "datalogs.h"
+#include "logchoicedialog.h"
 #include "replaybar.h"
 #include "startup.h"
 #include "windowfixture.h"
@@ -10,7 +11,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -224,6 +228,36 @@ private Q_SLOTS:
         QVERIFY(!w.isReplaying());
         QTest::qWait(200);
         QVERIFY(!w.isReplaying());
+    }
+
+    // The choices asked for before an export or a replay start as detection
+    // found them; a Custom layout cannot be taken without its format.
+    void choicesPrefilled()
+    {
+        QByteArray bytes = testlogs::serialLog(Protocol::EM3000, 300);
+        const QString path = writeLog(QStringLiteral("em.dat"), bytes);
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const datalog::ExportResult detected = datalog::prepareExport(log, {});
+        QCOMPARE(detected.status, datalog::ExportResult::Written);
+
+        LogChoiceDialog dialog(path, detected);
+        auto *protocol = dialog.findChild<QComboBox *>(QStringLiteral("comboBoxProtocol"));
+        auto *frequency = dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxFrequency"));
+        auto *format = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditCustomFormat"));
+        auto *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QCOMPARE(protocol->currentText(), QStringLiteral("EM3000"));
+        QCOMPARE(frequency->value(), double(testlogs::Rate));
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!format->isEnabled());
+        QCOMPARE(dialog.protocol()->value, quint32(ProtoEM3000));
+
+        protocol->setCurrentText(QStringLiteral("Custom"));
+        QVERIFY(format->isEnabled());
+        QVERIFY(!ok->isEnabled());
+        format->setText(QStringLiteral("C0E0"));
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog.protocol()->value, 0xC0E00000u);
     }
 
     // The window's export writes what the command line writes; a cancelled
