@@ -3,8 +3,6 @@
 #include "framing.h"
 #include "worker.h"
 
-#include "replaylink.h"
-
 #include <utility>
 
 bool verifyNEMAChecksum(const QByteArray &data, int start)
