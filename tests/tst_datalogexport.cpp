@@ -358,6 +358,37 @@ private slots:
         }
     }
 
+    // Options that belong to no export or replay, or to the other one, are
+    // usage errors: the window does not open.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("replay with an output")
+            << QStringList{QStringLiteral("--replay"), QStringLiteral("x.dat"), QStringLiteral("--output"),
+                           QStringLiteral("x.csv")}
+            << QByteArray("--output needs --export");
+        QTest::newRow("protocol alone") << QStringList{QStringLiteral("--protocol"), QStringLiteral("EM1000")}
+                                        << QByteArray("--protocol needs --export or --replay");
+        QTest::newRow("replay of an unknown protocol")
+            << QStringList{QStringLiteral("--replay"), QStringLiteral("x.dat"), QStringLiteral("--protocol"),
+                           QStringLiteral("NMEA")}
+            << QByteArray("unknown protocol NMEA");
+        QTest::newRow("export and replay") << QStringList{QStringLiteral("--export"), QStringLiteral("x.dat"),
+                                                          QStringLiteral("--replay"), QStringLiteral("x.dat")}
+                                           << QByteArray("cannot be given together");
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        const Run run = runProgram(args, QStringLiteral("offscreen"));
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
+
     // --help names both ways to use a data log.
     void help()
     {
@@ -376,7 +407,8 @@ private:
         QByteArray err;
     };
 
-    Run runProgram(const QStringList &args)
+    // platform: the window's, for arguments that would open it.
+    Run runProgram(const QStringList &args, const QString &platform = QStringLiteral("xcb"))
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -384,7 +416,9 @@ private:
         // change the decimal point.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(m_dir.path());
