@@ -12,7 +12,8 @@
 
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
-    if (m_halt || !m_link->write(data))
+    // A replay is the link while it runs: nothing goes to a port.
+    if (m_halt || m_replay || !m_link->write(data))
         return false;
     if (logged)
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
@@ -171,7 +172,7 @@ void Worker::serialDeviceBack()
     m_passCommandsSent = 0;
     m_liveness->reset();
     Q_EMIT enableAllButtons(false);
-    Q_EMIT signalSerialDeviceBack(m_link->port()->portName());
+    Q_EMIT signalSerialDeviceBack(m_link->name());
 }
 
 void Worker::autoDetectSensor()

@@ -31,7 +31,7 @@ QString SerialLink::statusOf(State state) const
     case State::Overflow:
         return QStringLiteral("Rx Buffer Overflow");
     case State::Lost:
-        return QStringLiteral("Device lost on %1").arg(m_port->portName());
+        return QStringLiteral("Device lost on %1").arg(m_name);
     }
     return QString();
 }
@@ -166,7 +166,7 @@ void SerialLink::tick()
     if (!openPort(m_settings))
         return;
     Q_EMIT logLine(QStringLiteral("msg Info : Worker : serial link : the device on %1 is back, the port is open again")
-                       .arg(m_port->portName())
+                       .arg(m_name)
                        .toUtf8());
     setState(State::Connected);
     Q_EMIT deviceBack(m_name);
@@ -193,10 +193,12 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
                            .toUtf8());
         return;
     }
+    // Named as the user named the port, as "Connected to" names it: the
+    // port's own name lacks the "/dev/" of a typed path.
     Q_EMIT logLine(QStringLiteral("msg Error : Worker : handleError : device lost on %1 : %2")
-                       .arg(m_port->portName(), reason)
+                       .arg(m_name, reason)
                        .toUtf8());
     m_dataText.clear();
     setState(State::Lost);
-    Q_EMIT deviceLost(m_port->portName());
+    Q_EMIT deviceLost(m_name);
 }
