@@ -50,7 +50,7 @@ bool Worker::sentenceChecksumFails(const QByteArray &line)
     ++m_checksumUnnoted;
     if (m_checksumNoteQueued)
         return true;
-    const qint64 sinceNote = m_checksumNoteClock.isValid() ? m_checksumNoteClock.elapsed() : 1000;
+    const qint64 sinceNote = m_checksumNotedMs < 0 ? 1000 : m_clock->elapsedMs() - m_checksumNotedMs;
     if (sinceNote >= 1000) {
         tellChecksumFailures();
     } else {
@@ -67,7 +67,7 @@ void Worker::tellChecksumFailures()
     const int count = std::exchange(m_checksumUnnoted, 0);
     if (count == 0)
         return;
-    m_checksumNoteClock.start();
+    m_checksumNotedMs = m_clock->elapsedMs();
     if (!m_halt)
         showConsoleLine("Checksum : " + QByteArray::number(count) + (count == 1 ? " sentence" : " sentences")
                             + " with a wrong checksum not shown\r\n",

@@ -11,7 +11,6 @@
 #include "seriallink.h"
 
 #include <QBasicMutex>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
@@ -356,7 +355,7 @@ private:
     bool sentenceChecksumFails(const QByteArray &line);
     void tellChecksumFailures();
     int m_checksumUnnoted = 0;
-    QElapsedTimer m_checksumNoteClock;
+    qint64 m_checksumNotedMs = -1; // on the link clock
     bool m_checksumNoteQueued = false;
     std::array<OutputProtocolType, 5> m_protocol{};
     // A layout of a device port that the window has handed over on a serial
