@@ -1,6 +1,7 @@
 // The worker's side of the serial answer parser: the answer queue, what each
 // answer changes, and the protocol record setters.
 #include "answertags.h"
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include <QtEndian>
@@ -265,14 +266,14 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 
     case AnswerKey::Srp:
         if (!NoEthernetSupport()) {
-            m_devicePort = toUInt16(value);
+            m_link->setDevicePort(toUInt16(value));
             handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditIMUUdpPortSetText(text); });
         }
         break;
 
     case AnswerKey::Dsp:
         if (!NoEthernetSupport()) {
-            m_localDataPort = toUInt16(value);
+            m_link->setLocalDataPort(toUInt16(value));
             handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditLocalUdpPortSetText(text); });
         }
         break;
@@ -300,7 +301,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         // Keep the last good address rather than a null one from a garbled answer.
         const QHostAddress address(latin1(value));
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            m_sensorAddress = address;
+            m_link->setSensorAddress(address);
         handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditIMUIP4SetText(parts); });
         break;
     }

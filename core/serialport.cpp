@@ -1,5 +1,6 @@
 // The serial link: open, close, the one write path, port errors and auto-detection.
 #include "answertags.h"
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include "portaccess.h"
@@ -32,16 +33,14 @@ void Worker::forgetLastDevice()
     m_firmwareVersion = FirmwareVersion();
     m_heldAnswers.clear();
     // Nor where it streamed, or which port of ours another program held.
-    m_answeredTarget.reset();
-    m_unconfirmedTarget.reset();
-    m_refusedDataPort = 0;
+    m_link->forgetTargets();
 }
 
 void Worker::openSerialPort(UserSettingsType settings)
 {
     // The window shows the Ethernet link off once the serial one is asked
     // for: it ends, as its own Disconnect ends it.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : openSerialPort : Ethernet link ended");
         endEthernetLink();
     }
@@ -145,7 +144,7 @@ void Worker::refreshSerialPort()
 {
     closeSerialPort();
     // Configure serial port shows the Ethernet link off: it ends too.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : Configure serial port : Ethernet link ended");
         endEthernetLink();
     }

@@ -1,20 +1,20 @@
 #include "worker.h"
 
+#include "ethernetlink.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
 #include <QTimeZone>
 #include <QTimerEvent>
-#include <QUdpSocket>
 
 #include <utility>
 
 Worker::Worker(QObject *parent)
     : QObject(parent)
     , m_serial(new QSerialPort(this))
-    , m_udpSocketScan(new QUdpSocket(this))
-    , m_udpSocketData(new QUdpSocket(this))
+    , m_link(new EthernetLink(*this))
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
@@ -24,8 +24,6 @@ Worker::Worker(QObject *parent)
 
     connect(m_serial, &QSerialPort::errorOccurred, this, &Worker::handleError);
     connect(m_serial, &QSerialPort::readyRead, this, &Worker::readSerialData);
-    connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
-    connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
 
     m_tickTimer.start(m_tickInterval, Qt::CoarseTimer, this);
 }
@@ -34,12 +32,8 @@ Worker::~Worker()
 {
     QMutexLocker locker(&m_cmdMutex);
     m_tickTimer.stop();
-    m_udpSocketData->abort();
-    delete m_udpSocketData;
-    m_udpSocketData = nullptr;
-    m_udpSocketScan->abort();
-    delete m_udpSocketScan;
-    m_udpSocketScan = nullptr;
+    delete m_link;
+    m_link = nullptr;
 }
 
 void Worker::timerEvent(QTimerEvent *event)
@@ -54,7 +48,7 @@ void Worker::timerEvent(QTimerEvent *event)
 
     autoDetectSensor();
 
-    if (!m_serialConnected && !m_udpBound)
+    if (!m_serialConnected && !m_link->isBound())
         return;
     if (m_autoDetect)
         return;
@@ -277,7 +271,8 @@ void Worker::readUserSettings()
         QMutexLocker locker(&m_cmdMutex);
         m_readFlag = true;
         m_readIndex = 0;
-        msgNr = 0;
+        m_link->requestRead();
+        m_link->resetMsgNr();
     }
     Q_EMIT enableAllButtons(false);
 }
@@ -288,8 +283,7 @@ void Worker::stopWorker()
     m_tickTimer.stop();
     m_logging = false;
     m_dataLogFile.close();
-    m_udpSocketScan->abort();
-    m_udpSocketData->abort();
+    m_link->stop();
     closeSerialPort();
 }
 

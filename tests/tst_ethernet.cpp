@@ -161,6 +161,20 @@ standin::EthSettings bareSettings()
 
 using Kind = StandinUdpSensor::Kind;
 
+// Once the datagrams still on their way have come, the data log holds each
+// of these datagrams as one lower-case hex line, in order, and nothing else.
+void verifyDataLog(Worker &w, const QString &logName, const QList<QByteArray> &datagrams)
+{
+    QByteArray expected;
+    for (const QByteArray &d : datagrams)
+        expected += d.toHex() + "\r\n";
+    QFile log(logName);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), qint64(expected.size()), 2000);
+    w.startDataLogging(false, QString());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), expected);
+}
+
 // The three parties of most tests here: a stand-in on loopback, a worker and
 // what the worker signals. The stand-in may be set up before the link is.
 struct EthParties
@@ -250,6 +264,9 @@ private Q_SLOTS:
     void linkFollowsNewSensorAddress();
     void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
+    void dataLogKeepsEveryDatagram_data();
+    void dataLogKeepsEveryDatagram();
+    void sensorBackAtNewAddressAskedAtOnce();
     void devicePortChangeKeepsSensor();
     void rebinds();
     void portHeldSaidOnEachLink();
@@ -733,14 +750,14 @@ void TestEthernet::signatureWhilePending()
     QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, "XXXX"), true), QString());
     QVERIFY(rec.events.isEmpty());
     QVERIFY(w.isSetPending());
-    QVERIFY(w.readFlag());
+    QVERIFY(w.isEthernetReadDue());
     QVERIFY(w.sensorAddress().isNull());
 
     QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, standin::settingsDatagramId(datagram)), true),
              QStringLiteral("10.1.2.3 @ 8088 -> 8080"));
     QCOMPARE(rec.events.mid(0, 2), QStringList({"readDone", "buttons:1"}));
     QVERIFY(!w.isSetPending());
-    QVERIFY(!w.readFlag());
+    QVERIFY(!w.isEthernetReadDue());
     QCOMPARE(w.idleCount(), 0u);
 }
 
@@ -1104,7 +1121,6 @@ void TestEthernet::setCommandResentAndGivenUp()
     // No wrong-signature answer was taken, only the answer that told.
     const QStringList identities = rec.startingWith("identity:");
     QVERIFY(identities.isEmpty() || rec.events.indexOf(identities.first()) > rec.events.indexOf(status));
-    sensor.stopStream();
     QCOMPARE(rec.count(status), 1);
     QCOMPARE(rec.startingWith("status:"), QStringList());
     const QString settings = QString::fromUtf8(udp::describeSettingsDatagram(datagram));
@@ -1118,26 +1134,28 @@ void TestEthernet::setCommandResentAndGivenUp()
     QCOMPARE(sensor.received(Kind::Read).size(), 12);
 
     if (!answersReads) {
-        // The link looks for the sensor again and finds it. The sensor
-        // streams on, but nothing of it is shown while the link looks: the
-        // read-outs are stale.
-        QVERIFY(w.isScanning());
-        const QString searchLogName = dir.filePath(QStringLiteral("search.txt"));
-        w.startDataLogging(true, searchLogName);
-        sensor.startStream(100);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("stale:"), QStringList("stale:1"), 2000);
-        // The recording keeps every datagram of it all the same.
-        QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() > 50, 5000);
+        // Its answers are lost, but its data arrive: the sensor is there. The
+        // link keeps it, shows its data and says nothing of stale values.
+        QVERIFY(!w.isScanning());
+        const int shownBefore = rec.countStartingWith("console2:");
+        QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= shownBefore + 20, 5000);
+        QVERIFY(!w.isScanning());
+        QCOMPARE(rec.startingWith("stale:"), QStringList());
+
+        // Its data stop too: the watchdog asks, nobody answers, and the link
+        // waits for it. The read-outs are stale since its last datagram, not
+        // since the moment the link noticed.
+        QSignalSpy stale(&w, &Worker::signalOutputStale);
         sensor.stopStream();
-        QByteArray searched;
-        for (const QByteArray &d : sensor.streamed())
-            searched += d.toHex() + "\r\n";
-        QFile searchLog(searchLogName);
-        QTRY_COMPARE(searchLog.size(), qint64(searched.size()));
-        QVERIFY(w.isScanning());
-        w.startDataLogging(false, QString());
-        QVERIFY(searchLog.open(QIODevice::ReadOnly));
-        QCOMPARE(searchLog.readAll(), searched);
+        const QDateTime lastData = QDateTime::currentDateTime();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+        QCOMPARE(stale.size(), 1);
+        QCOMPARE(stale.first().at(0).toBool(), true);
+        const QTime since = QTime::fromString(stale.first().at(1).toString(), QStringLiteral("HH:mm:ss"));
+        QVERIFY2(qAbs(since.secsTo(lastData.time())) <= 2,
+                 qPrintable(stale.first().at(1).toString() + " against " + lastData.time().toString()));
+        QVERIFY(QDateTime::currentDateTime().toSecsSinceEpoch() - lastData.toSecsSinceEpoch() >= 4);
+
         sensor.setAnswerRequests(true);
         QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
@@ -1148,14 +1166,15 @@ void TestEthernet::setCommandResentAndGivenUp()
             QVERIFY(rec.events.contains(
                 "log:msg Info : Worker : UDP set command unanswered, the sensor holds the settings sent : " + settings));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Read).size() > 12, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Read).size() > 13, 5000);
             QTest::qWait(500);
             QVERIFY(!rec.events.contains(held));
         }
-        QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
+        QCOMPARE(rec.countStartingWith("log:msg Error"), 2); // the give-up, and the watchdog's search
         QCOMPARE(rec.startingWith("eth:").constLast(), taken ? held : status);
         return;
     }
+    sensor.stopStream();
     QVERIFY(!w.isScanning());
 
     // The next Apply that is answered clears the text.
@@ -1689,6 +1708,7 @@ void TestEthernet::watchdogCountsOnlyTheSensor()
     START_LINK(parties);
 
     StandinUdpSensor other;
+    other.settings().serial = 815;
     QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
     other.startStream(50); // to 127.0.0.1:8080, our data socket
     QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console0:UDP : ") >= 1, 5000);
@@ -1944,6 +1964,104 @@ void TestEthernet::dataSocketBoundWhenScanningEnds()
     QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 10000);
     sensor.stopStream();
     QVERIFY(sensor.received(Kind::Discovery).isEmpty());
+}
+
+// The data log records every datagram of the linked sensor through an
+// Apply and the search after it, whichever of our sockets it arrives on:
+// a port the sensor is told to stream to is listened on before it is told,
+// the old one is read until the data arrive on the new one, and a stream
+// to a port of its own is read while the link searches. An Apply that is
+// answered leaves no error in the event log.
+void TestEthernet::dataLogKeepsEveryDatagram_data()
+{
+    QTest::addColumn<quint16>("streamPort"); // the port the Apply points the stream to
+    QTest::addColumn<bool>("searchAnswered"); // the search after the Apply finds the sensor
+    QTest::newRow("Apply that changes nothing") << quint16(8080) << true;
+    QTest::newRow("Apply that moves the stream to another port") << quint16(8095) << true;
+    QTest::newRow("stream on another port, search goes on") << quint16(8095) << false;
+}
+
+void TestEthernet::dataLogKeepsEveryDatagram()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(quint16, streamPort);
+    QFETCH(bool, searchAnswered);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+    rec.events.clear();
+
+    sensor.startStream(500);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() >= 100, 5000);
+    // What the window sends on an Interface Apply.
+    standin::EthSettings wanted = sensor.settings();
+    wanted.destinationPort = streamPort;
+    if (!searchAnswered)
+        sensor.setAnswerRequests(false);
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(wanted, 0x77), 0);
+    if (streamPort != w.localDataPort())
+        w.resetUdpSocketSlot(streamPort);
+    w.scanVexloIMUSlot(true);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.settings().destinationPort, streamPort, 5000);
+    if (searchAnswered) {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning() && !w.isSetPending(), 5000);
+    } else {
+        QVERIFY(w.isScanning());
+    }
+    const qsizetype sent = sensor.streamed().size();
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() >= sent + 300, 15000);
+    QCOMPARE(w.isScanning(), !searchAnswered);
+    sensor.stopStream();
+    // No read was refused on the way: the link read the sensor only once it had it.
+    QCOMPARE(rec.startingWith("log:msg Error : Worker : UDP sendGetCmdDatagram"), QStringList());
+    if (searchAnswered)
+        QCOMPARE(rec.startingWith("log:msg Error"), QStringList());
+
+    verifyDataLog(w, logName, sensor.streamed());
+}
+
+// The sensor comes back within a second at another address and streams to
+// us from there: it is asked at once who it is, the link follows it, and the
+// data log misses none of its datagrams.
+void TestEthernet::sensorBackAtNewAddressAskedAtOnce()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+
+    sensor.startStream(500);
+    QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() >= 100, 5000);
+    rec.events.clear();
+    sensor.stop();
+    QElapsedTimer clock;
+    clock.start();
+    const QHostAddress moved(QStringLiteral("127.0.0.2"));
+    StandinUdpSensor back;
+    back.settings() = sensor.settings();
+    back.settings().ip = {127, 0, 0, 2};
+    QVERIFY(back.start(moved));
+    back.startStream(500);
+    QTRY_COMPARE_WITH_TIMEOUT(w.linkSource(), moved, 5000);
+    // Well before the watchdog would have missed the sensor.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!w.isScanning());
+    QTRY_VERIFY_WITH_TIMEOUT(back.streamed().size() >= 500, 15000);
+    back.stopStream();
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP scan : the sensor at 127.0.0.1 (serial number "
+                                "312401154711) answers again, now at 127.0.0.2"));
+    QCOMPARE(rec.startingWith("searching:"), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") > 0, 5000);
+
+    verifyDataLog(w, logName, sensor.streamed() + back.streamed());
 }
 
 void TestEthernet::devicePortChangeKeepsSensor()
