@@ -207,10 +207,15 @@ void MainWindow::rotateLabel()
     } else {
         return;
     }
-    led->setPixmap(m_ledFrames.at(m_ledFrame % m_ledFrames.size()));
-    ++m_ledFrame;
     if (!status->text().contains(QFileInfo(m_settings->fileName).fileName()))
         status->setText(status->text() + dataLogSuffix(m_settings->fileName));
+    // Logging never makes a link look alive: the frames turn only beside a
+    // status that says the link is up, never beside one that waits or warns.
+    const QString shown = status->text().remove(dataLogSuffix(m_settings->fileName));
+    if (qstrcmp(statusLook(shown).led, ":/images/green-led.png") != 0)
+        return;
+    led->setPixmap(m_ledFrames.at(m_ledFrame % m_ledFrames.size()));
+    ++m_ledFrame;
 }
 
 void MainWindow::dataCapturingStatus(bool on)
