@@ -164,7 +164,7 @@ void Worker::setAutoDetect(QList<QString> ports, int count)
     m_candidatePorts = ports;
     m_autoDetect = true;
     m_autoDetectStart = true;
-    m_autoDetectTimer.restart();
+    m_autoDetectStartMs = m_clock->elapsedMs();
     m_progressCount = count;
     m_probesSent = 0;
 }
@@ -219,7 +219,7 @@ void Worker::autoDetectSensor()
     if (!m_autoDetect)
         return;
 
-    if (m_autoDetectTimer.elapsed() > 300000) {
+    if ((m_clock->elapsedMs() - m_autoDetectStartMs) > 300000) {
         m_timeOutNote = true;
         m_autoDetectDone = true;
     }
@@ -253,7 +253,7 @@ void Worker::autoDetectSensor()
         if (!m_foundPorts.isEmpty()) {
             closeSerialPort();
             Q_EMIT signalAutoDetectSerialPortDone(m_foundPorts, m_foundBaudRates,
-                                                  static_cast<int>(m_autoDetectTimer.elapsed()));
+                                                  static_cast<int>((m_clock->elapsedMs() - m_autoDetectStartMs)));
         } else {
             closeSerialPort();
             Q_EMIT setProgressBar(-1, 0);

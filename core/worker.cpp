@@ -2,17 +2,15 @@
 
 #include "ethernetlink.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QTimeZone>
-#include <QTimerEvent>
 
 #include <utility>
 
 Worker::Worker(QObject *parent)
     : QObject(parent)
+    , m_clock(new LinkClock(this))
     , m_serial(new QSerialPort(this))
     , m_link(new EthernetLink(*this))
 {
@@ -25,20 +23,19 @@ Worker::Worker(QObject *parent)
     connect(m_serial, &QSerialPort::errorOccurred, this, &Worker::handleError);
     connect(m_serial, &QSerialPort::readyRead, this, &Worker::readSerialData);
 
-    m_tickTimer.start(m_tickInterval, Qt::CoarseTimer, this);
+    connect(m_clock, &LinkClock::tick, this, &Worker::tick);
 }
 
 Worker::~Worker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
+    m_clock->disconnect(this);
     delete m_link;
     m_link = nullptr;
 }
 
-void Worker::timerEvent(QTimerEvent *event)
+void Worker::tick()
 {
-    event->accept();
     flushHandOver();
 
     if (m_idleCount != 0) {
@@ -206,16 +203,6 @@ void Worker::watchStream()
     Q_EMIT signalOutputStale(true, m_streamStaleSince);
 }
 
-QString Worker::clockTextAgo(qint64 msAgo)
-{
-    // Local time from Qt's own zone data: the C library's local time keeps
-    // state that the window thread's clock (the event log's) shares unseen.
-    return QDateTime::currentDateTimeUtc()
-        .addMSecs(-msAgo)
-        .toTimeZone(QTimeZone::systemTimeZone())
-        .toString(QStringLiteral("HH:mm:ss"));
-}
-
 bool Worker::activePortStreams() const
 {
     const OutputProtocolType *record = serialRecord(m_activePort);
@@ -280,7 +267,7 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
+    m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();
     m_link->stop();

@@ -6,10 +6,9 @@
 #include "common.h"
 #include "decode.h"
 #include "firmwareversion.h"
+#include "linkclock.h"
 
 #include <QBasicMutex>
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
@@ -128,6 +127,10 @@ public:
     const QHostAddress &adapterAddress() const;
     const QHostAddress &adapterNetmask() const;
     const EthernetLink &ethernetLink() const { return *m_link; }
+    // The clock of the links. Tests switch it to manual and advance it, in
+    // the worker's own thread.
+    LinkClock *clock() const { return m_clock; }
+    void advanceClock(int ms) { m_clock->advance(ms); }
 
 Q_SIGNALS:
     void signalProcessIMUFlags(uint32_t flags);
@@ -214,7 +217,8 @@ public Q_SLOTS:
     QHostAddress getCommandDestination() const;
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
+    // One 50 ms step of the links, run by the clock.
+    void tick();
 
 private:
     void readSettingsStep();
@@ -240,7 +244,7 @@ private:
     bool activePortStreams() const;
     QString noDataText() const;
     // The local clock time msAgo milliseconds ago, "HH:mm:ss".
-    static QString clockTextAgo(qint64 msAgo);
+    QString clockTextAgo(qint64 msAgo) const { return m_clock->timeTextAgo(msAgo); }
     int m_streamSilentTicks = 0;
     bool m_streamStale = false;
     QString m_streamStaleSince;
@@ -296,8 +300,8 @@ private:
     bool m_consoleBatchAutodetect = false;
 
     // Tick and lifecycle
-    int m_tickInterval = 50;
-    QBasicTimer m_tickTimer;
+    static constexpr int m_tickInterval = LinkClock::TickMs;
+    LinkClock *m_clock = nullptr;
     QBasicMutex m_cmdMutex;
     FactorySettingsT m_factorySettings;
     unsigned m_sleepDivisor = 100;
@@ -365,7 +369,7 @@ private:
     bool m_timeOutNote = false;
     QList<QString> m_foundPorts;
     QList<int> m_foundBaudRates;
-    QElapsedTimer m_autoDetectTimer;
+    qint64 m_autoDetectStartMs = 0;
 
     // Set values of the last Apply, by tab
     QString m_baudText[4];

@@ -123,7 +123,7 @@ void EthernetLink::setState(State next, const QByteArray &logLine)
     if (wasSearching != isSearching())
         Q_EMIT w.signalEthernetSearching(isSearching());
     if (wasStale != stale())
-        Q_EMIT w.signalOutputStale(stale(), stale() ? Worker::clockTextAgo(qint64(m_watchdog) * w.m_tickInterval)
+        Q_EMIT w.signalOutputStale(stale(), stale() ? w.clockTextAgo(qint64(m_watchdog) * w.m_tickInterval)
                                                     : QString());
     if (next == State::Off) {
         Q_EMIT w.signalSetLinkStatus(0);
@@ -976,9 +976,9 @@ void EthernetLink::foreignData(const QByteArray &datagram, const QHostAddress &s
     m_newcomerData << datagram;
 
     ++m_foreignUnnoted;
-    if (m_foreignNoteClock.isValid() && m_foreignNoteClock.elapsed() < 1000)
+    if (m_foreignNotedMs >= 0 && w.m_clock->elapsedMs() - m_foreignNotedMs < 1000)
         return;
-    m_foreignNoteClock.start();
+    m_foreignNotedMs = w.m_clock->elapsedMs();
     const int count = std::exchange(m_foreignUnnoted, 0);
     if (!w.m_halt)
         w.showConsoleLine("UDP : " + QByteArray::number(count) + (count == 1 ? " datagram" : " datagrams") + " from "

@@ -11,7 +11,6 @@
 #define TRELVIX_ETHERNETLINK_H
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkAddressEntry>
@@ -226,7 +225,7 @@ private:
     QHostAddress m_newcomer;
     QList<QByteArray> m_newcomerData;
     int m_foreignUnnoted = 0;
-    QElapsedTimer m_foreignNoteClock;
+    qint64 m_foreignNotedMs = -1;
 };
 
 #endif // TRELVIX_ETHERNETLINK_H
