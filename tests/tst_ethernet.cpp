@@ -1093,7 +1093,7 @@ void TestEthernet::setCommandResentAndGivenUp()
     QFETCH(QString, result);
     EthParties parties;
     auto &[sensor, w, rec] = parties;
-    driveClock(w, 15);
+    driveClock(w, 8);
     START_LINK(parties);
 
     // Every answer to it carries the wrong signature: each is dropped.
