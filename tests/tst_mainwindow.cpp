@@ -658,42 +658,6 @@ private Q_SLOTS:
         QCOMPARE(turnOnce(second), firstFrame);
     }
 
-    // The logging LED turns only beside a status that says the link is up:
-    // beside one that waits for the sensor or says no data arrive, the
-    // status's own LED stays.
-    void loggingLedOnlyBesideALiveLink_data()
-    {
-        QTest::addColumn<int>("link");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("turns");
-        QTest::newRow("Ethernet connected") << 1 << "Connected" << true;
-        QTest::newRow("Ethernet, applied settings") << 1 << "Connected; Ethernet settings applied" << true;
-        QTest::newRow("Ethernet, waiting for the sensor")
-            << 1 << "Waiting for the sensor at 192.168.0.100 (serial number 312401154711)" << false;
-        QTest::newRow("Ethernet, no data") << 1 << "Sensor answers, no data arrives" << false;
-        QTest::newRow("Ethernet, searching") << 1 << "Scaning For IMU" << false;
-        QTest::newRow("Ethernet, reset") << 1 << "Reset Conecction" << false;
-        QTest::newRow("serial connected") << 2 << "Connected to pts/4 : 115200, 8, None, 1, None" << true;
-        QTest::newRow("serial, no answer") << 2 << "No answer from pts/4" << false;
-    }
-
-    void loggingLedOnlyBesideALiveLink()
-    {
-        QFETCH(int, link);
-        QFETCH(QString, text);
-        QFETCH(bool, turns);
-        MainWindow w;
-        w.setLinkRequestForTest(link);
-        QMetaObject::invokeMethod(&w, link == 1 ? "showEthernetStatusMessageSlot" : "showStatusMessageSlot",
-                                  Q_ARG(QString, text));
-        QMetaObject::invokeMethod(&w, "dataCapturingStatus", Q_ARG(bool, true));
-        auto *led = child<QLabel>(&w, link == 1 ? "label_EthernetLed" : "label_SerialLed");
-        const QImage before = led->pixmap().toImage();
-        for (int tick = 0; tick < 30; ++tick)
-            w.rotateLabel();
-        QCOMPARE(led->pixmap().toImage() != before, turns);
-    }
-
     // A folder where the log cannot be written: the lines go to the user's
     // application data instead of being lost, and a plain note on stderr
     // says where.

@@ -203,6 +203,6 @@ void MainWindow::enableSpecialHardwareFeature(FactorySettingsT identity)
     // An answer that came over Ethernet shows the hardware has it, whatever
     // its id says: the link, or its search, can always be ended and edited.
     const bool ethernet = hardwareHasEthernet(identity.hardwareId) || (connectionMode & 1);
-    ui->actionEthernetConnect->setEnabled(ethernet);
+    changeLink([ethernet](LinkState &s) { s.ethernetHardware = ethernet; });
     ui->groupBoxEthernet->setEnabled(ethernet);
 }
