@@ -16,14 +16,9 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <utility>
 
 class EthernetLink;
-
-namespace udp {
-struct SettingsAnswer;
-}
 
 // Eighteen floats of a binary sample, element i for OutputDataType position i.
 struct OutputData_t

@@ -715,7 +715,7 @@ void EthernetLink::receive(const QByteArray &datagram, const QHostAddress &sende
     }
     // A malformed answer, dropped by the parser, is no sign of the sensor either.
     if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer)
-        sensorAnswer(datagram, sender, &*a);
+        sensorAnswer(datagram, *a);
     m_answerAge = 0;
     if (!ethernetMode)
         return;
@@ -779,7 +779,7 @@ void EthernetLink::logData(const QByteArray &datagram)
     w.writeDataLog(datagram.toHex() + "\r\n");
 }
 
-void EthernetLink::sensorAnswer(const QByteArray &datagram, const QHostAddress &, const udp::SettingsAnswer *answer)
+void EthernetLink::sensorAnswer(const QByteArray &datagram, const udp::SettingsAnswer &answer)
 {
     m_watchdog = 0;
     // An Apply answered: what the last unanswered one left in the status goes.
@@ -797,8 +797,8 @@ void EthernetLink::sensorAnswer(const QByteArray &datagram, const QHostAddress &
     }
     if (m_setCommand == SetCommand::Checking || m_setCommand == SetCommand::Unjudged) {
         // A sensor found again after the give-up: only a change is news.
-        if (m_setCommand == SetCommand::Checking || udp::settingsHeld(m_storedSetDatagram, *answer))
-            judgeUnansweredSet(answer);
+        if (m_setCommand == SetCommand::Checking || udp::settingsHeld(m_storedSetDatagram, answer))
+            judgeUnansweredSet(&answer);
         setCommandState(SetCommand::None);
     }
 }
@@ -847,7 +847,7 @@ bool EthernetLink::takeAnswer(const QByteArray &datagram, const udp::SettingsAns
     return true;
 }
 
-const std::optional<std::array<uint8_t, 4>> EthernetLink::answeredDestinationIp() const
+std::optional<std::array<uint8_t, 4>> EthernetLink::answeredDestinationIp() const
 {
     if (!m_answeredTarget)
         return std::nullopt;

@@ -80,7 +80,8 @@ public:
     // unconfirmed: the answer names a new place for the stream that only the
     // next answer may confirm.
     bool takeAnswer(const QByteArray &datagram, const udp::SettingsAnswer &answer, bool *unconfirmed);
-    const std::optional<std::array<uint8_t, 4>> answeredDestinationIp() const;
+    // The stream's destination address in the last answer taken.
+    std::optional<std::array<uint8_t, 4>> answeredDestinationIp() const;
     // What a new link must not keep of the last one.
     void forgetTargets();
 
@@ -129,7 +130,7 @@ private:
     // One datagram on any of our sockets; onScanSocket for the scan socket's.
     void receive(const QByteArray &datagram, const QHostAddress &sender, bool onScanSocket, QUdpSocket *socket);
     void sensorData(const QByteArray &datagram, const QHostAddress &sender, QUdpSocket *socket);
-    void sensorAnswer(const QByteArray &datagram, const QHostAddress &sender, const udp::SettingsAnswer *answer);
+    void sensorAnswer(const QByteArray &datagram, const udp::SettingsAnswer &answer);
     bool awaitedSensor(const QByteArray &answer, const QHostAddress &sender);
     QString awaitedSensorText() const;
     void noteStreamDestination();
