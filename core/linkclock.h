@@ -21,6 +21,9 @@ public:
     // Manual: the timer is off and only advance() moves time and runs ticks.
     void setManual(bool manual);
     bool isManual() const { return m_manual; }
+    // No more ticks from the timer; called in the clock's own thread, as its
+    // timer may be stopped only there.
+    void stop();
     // Runs the ticks that the next ms milliseconds span, in order. Between
     // two ticks the thread's events run (port and socket reads) and for
     // settleMs of real time more may arrive, so that a device on the other

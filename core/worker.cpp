@@ -267,6 +267,9 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
+    // Stopped here, in the worker's thread: the clock's timer must not fire
+    // while the window deletes the worker after this thread has ended.
+    m_clock->stop();
     m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();
