@@ -75,7 +75,23 @@ void EthernetLink::stop()
 }
 
 // ---------------------------------------------------------------------------
-// The state and every change of it
+// The state and every change of it, all through setState():
+//   Off -> Searching                  Connect binds the scan socket
+//   Searching -> Linked               the first answer to discovery
+//   Linked, SensorQuiet
+//     -> AskingQuietSensor            nothing from the sensor for 100 ticks (200 while it is quiet)
+//   AskingQuietSensor -> SensorQuiet  it answers the read but sends no data
+//   AskingQuietSensor, SensorQuiet
+//     -> Linked                       its data arrive, or it answers from a new address it streams from
+//   AskingQuietSensor
+//     -> WaitingForLostSensor         the read goes unanswered too
+//   Linked -> Relinking               an Apply asks the link to find the sensor again
+//   Relinking -> WaitingForLostSensor nothing from the sensor for 100 ticks
+//   Relinking, WaitingForLostSensor
+//     -> Linked                       it answers discovery (waited for: also its data arriving)
+//   Linked -> WaitingForLostSensor    a read that cannot be sent; an Apply given up whose read
+//                                     goes unanswered while no data arrive either
+//   any -> Off                        Disconnect, or the serial link taking over
 
 bool EthernetLink::stale() const
 {
