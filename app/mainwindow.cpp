@@ -7,6 +7,7 @@
 #include "dialogchart.h"
 #include "eventlog.h"
 #include "settingsdialog.h"
+#include "shortcutguard.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
 
@@ -135,8 +136,13 @@ MainWindow::MainWindow(QWidget *parent)
     for (const int hz : {1, 2, 4, 5, 10, 20, 25, 50, 100})
         ui->IMUfreqBox->addItem(QString::number(hz), hz);
     ui->IMUfreqBox->setCurrentIndex(0);
-    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc})
+    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc}) {
         initProtocolComboBox(box, 1);
+        // Nothing is known of the ports' protocols before the device says, as
+        // with their baud rates.
+        box->addItem(tr("unknown"));
+        box->setCurrentIndex(box->count() - 1);
+    }
     initProtocolComboBox(ui->comboBoxEthProtocol, 2);
     ui->comboBoxEthTransporter->addItem(QStringLiteral("UDP"));
     ui->label_Protocol->setText(QStringLiteral("HEADER"));
@@ -436,6 +442,9 @@ void MainWindow::initActionsConnections()
     // and it closes the window by the usual close steps.
     addAction(ui->actionQuit);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    new DisabledShortcutGuard(this);
+    // Enter in the command box sends, as the button does.
+    connect(ui->lineEditCommand, &QLineEdit::returnPressed, ui->pushButtonSendCmd, &QPushButton::click);
 }
 
 void MainWindow::setAllButtonsStyle(const QString &sheet)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtEndian>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -171,6 +172,9 @@ bool decodeTss(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[
 
 bool decodeText(uint8_t value, const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
 {
+    // A sentence garbled on its way must not show as the sensor's values.
+    if (sentenceChecksum(frame) == SentenceChecksum::Fails)
+        return false;
     if (value == ProtoTSS1 || value == ProtoTSS3)
         return decodeTss(frame, sample, dataFlg);
 
@@ -209,6 +213,25 @@ bool decodeText(uint8_t value, const QByteArray &frame, OutputDataType &sample, 
 }
 
 } // namespace
+
+SentenceChecksum sentenceChecksum(const QByteArray &line)
+{
+    const QByteArray text = line.trimmed();
+    const qsizetype star = text.size() - 3;
+    if (star < 0 || text.at(star) != '*')
+        return SentenceChecksum::Absent;
+    bool hex = false;
+    const uint sent = text.mid(star + 1).toUInt(&hex, 16);
+    // "*" and two hex digits only: toUInt alone would take a sign or a blank.
+    if (!hex || !std::isxdigit(static_cast<unsigned char>(text.at(star + 1)))
+        || !std::isxdigit(static_cast<unsigned char>(text.at(star + 2))))
+        return SentenceChecksum::Absent;
+    const qsizetype first = text.startsWith('$') || text.startsWith('!') ? 1 : 0;
+    uint8_t sum = 0;
+    for (qsizetype i = first; i < star; ++i)
+        sum ^= static_cast<uint8_t>(text.at(i));
+    return sum == sent ? SentenceChecksum::Holds : SentenceChecksum::Fails;
+}
 
 bool isKnownProtocol(uint32_t value)
 {

@@ -48,11 +48,20 @@ void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &
 // keeping empty fields; always at least one field.
 QList<QByteArray> cleanTextFields(const QByteArray &line);
 
+// A text sentence may end in "*" and two hexadecimal digits: the XOR of its
+// bytes from after a leading "$" or "!" (or from its start) up to the "*".
+enum class SentenceChecksum {
+    Absent, // no "*hh" at its end (white space aside)
+    Holds,
+    Fails,
+};
+SentenceChecksum sentenceChecksum(const QByteArray &line);
+
 // Decodes one frame or line of protocol value into sample. dataFlg (four
 // bytes) is cleared first and then marks the fields written. eulerBigEndian
 // picks the byte order of the Euler floats. Returns false when nothing was
 // decoded: unknown value, frame too short or without its header, text
-// protocols that carry no fields.
+// protocols that carry no fields, a text line whose checksum fails.
 bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
                  OutputDataType &sample, uint8_t dataFlg[4]);
 

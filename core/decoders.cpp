@@ -1,9 +1,11 @@
 // Output-protocol decoders: the Worker's side. The decoding itself lives in
 // decode.cpp; here the frame meets the worker's sample and protocol records.
 #include "decode.h"
+#include "framing.h"
 #include "worker.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstring>
@@ -40,8 +42,42 @@ const OutputDataType &Worker::currentSample()
     return m_outputData;
 }
 
+bool Worker::sentenceChecksumFails(const QByteArray &line)
+{
+    if (sentenceChecksum(line) != SentenceChecksum::Fails)
+        return false;
+    ++m_checksumUnnoted;
+    if (m_checksumNoteQueued)
+        return true;
+    const qint64 sinceNote = m_checksumNoteClock.isValid() ? m_checksumNoteClock.elapsed() : 1000;
+    if (sinceNote >= 1000) {
+        tellChecksumFailures();
+    } else {
+        // The rest of a burst is told when the second is over.
+        m_checksumNoteQueued = true;
+        QTimer::singleShot(1000 - sinceNote, this, &Worker::tellChecksumFailures);
+    }
+    return true;
+}
+
+void Worker::tellChecksumFailures()
+{
+    m_checksumNoteQueued = false;
+    const int count = std::exchange(m_checksumUnnoted, 0);
+    if (count == 0)
+        return;
+    m_checksumNoteClock.start();
+    if (!m_halt)
+        showConsoleLine("Checksum : " + QByteArray::number(count) + (count == 1 ? " sentence" : " sentences")
+                            + " with a wrong checksum not shown\r\n",
+                        0);
+}
+
 void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 {
+    // The sample keeps what the last good sentence gave; the flags too.
+    if (framing::isTextProtocol(value) && sentenceChecksumFails(frame))
+        return;
     OutputProtocolType &slot = slotInUse();
     if (value == ProtoBinaryData || value == ProtoBinaryDataEth) {
         // Kept as floats; currentSample() writes them out when the sample is read.
@@ -70,6 +106,8 @@ void Worker::processOutputData(QByteArray line)
         return;
     }
 
+    if (sentenceChecksumFails(line))
+        return;
     QString header;
     formatPendingBinary();
     decodeCustom(line, record.Format, m_outputData, record.dataFlg, &header);

@@ -46,6 +46,11 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
 
     // A long silence may mean the device was restarted or replaced: read it again.
     if (m_serialWatchdog > 100) {
+        Q_EMIT signalErrorLoggerWrite(
+            QStringLiteral("msg Info : Worker : readSerialData : %1 sends again after a silence: its settings are "
+                           "read again")
+                .arg(m_linkName)
+                .toUtf8());
         rearmReadPass();
         Q_EMIT enableAllButtons(false);
     }

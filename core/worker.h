@@ -280,7 +280,7 @@ private:
     const OutputProtocolType *serialRecord(uint8_t port) const;
     // The header of port's Custom layout, empty for any other protocol.
     QByteArray customHeader(uint8_t port) const;
-    bool applyAnswer(const QByteArray &tag, const QByteArray &value);
+    void applyAnswer(const QByteArray &tag, const QByteArray &value);
     void logOutOfRange(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
@@ -310,6 +310,13 @@ private:
     float m_binaryValues[BinarySampleFloats] = {};
     bool m_binaryUnformatted = false;
     void formatPendingBinary();
+    // Text sentences dropped for a wrong checksum: counted, and told on the
+    // console at most once a second.
+    bool sentenceChecksumFails(const QByteArray &line);
+    void tellChecksumFailures();
+    int m_checksumUnnoted = 0;
+    QElapsedTimer m_checksumNoteClock;
+    bool m_checksumNoteQueued = false;
     std::array<OutputProtocolType, 5> m_protocol{};
     // A layout of a device port that the window has handed over on a serial
     // link, held apart from the record that frames and decodes the stream:
