@@ -121,7 +121,6 @@ public:
     bool isForceBroadcast() const;
     const QHostAddress &adapterAddress() const;
     const QHostAddress &adapterNetmask() const;
-    const EthernetLink &ethernetLink() const { return *m_link; }
     // The clock of the links. Tests switch it to manual and advance it, in
     // the worker's own thread.
     LinkClock *clock() const { return m_clock; }
