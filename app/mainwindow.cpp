@@ -209,6 +209,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_workerThread = new QThread(nullptr);
     m_worker->moveToThread(m_workerThread);
     makeConnections();
+    connectReplay();
     m_workerThread->start(QThread::HighPriority);
 
     // Filling the widgets is no edit of the user's; what they show is the device's until it reports.

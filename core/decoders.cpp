@@ -3,6 +3,7 @@
 #include "decode.h"
 #include "framing.h"
 #include "worker.h"
+#include "replaylink.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -22,7 +23,7 @@ float getFloatFromDatagram(const QByteArray &data, int offset)
 
 OutputProtocolType &Worker::slotInUse()
 {
-    if (m_linkMode & 1u)
+    if ((m_linkMode & 1u) || (m_replay && m_replay->kind() == datalog::LogKind::Ethernet))
         return m_protocol[EthernetRecord];
     // The active port comes from the device; never index past the records.
     return m_protocol[m_activePort < m_protocol.size() ? m_activePort : 0];

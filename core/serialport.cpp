@@ -11,7 +11,8 @@
 
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
-    if (!m_serialConnected || m_halt || !m_serial->isOpen())
+    // A replay is the link while it runs: nothing goes to a port.
+    if (!m_serialConnected || m_halt || !m_serial->isOpen() || m_replay)
         return false;
     m_serial->write(data);
     if (logged)

@@ -1,7 +1,9 @@
 #include "worker.h"
 
 #include "ethernetlink.h"
+#include "replaylink.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
@@ -37,6 +39,13 @@ Worker::~Worker()
 void Worker::tick()
 {
     flushHandOver();
+
+    // A replay is the only link while it runs, and it sends nothing.
+    if (m_replay) {
+        replayStep();
+        m_displayAllowed = true;
+        return;
+    }
 
     if (m_idleCount != 0) {
         --m_idleCount;
@@ -322,7 +331,8 @@ void Worker::startDataLogging(bool on, QString fileName)
 
 void Worker::writeDataLog(const QByteArray &bytes)
 {
-    if (!m_logging || !m_dataLogFile.isOpen())
+    // A replayed log is not recorded again.
+    if (!m_logging || !m_dataLogFile.isOpen() || m_replay)
         return;
     qint64 written = 0;
     while (written < bytes.size()) {

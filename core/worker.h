@@ -16,9 +16,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 class EthernetLink;
+class ReplayLink;
 
 // Eighteen floats of a binary sample, element i for OutputDataType position i.
 struct OutputData_t
@@ -74,6 +77,11 @@ public:
     static constexpr int AnswerSignalsPerTick = 32;
     static constexpr int TicksPerSecond = 20;
     static constexpr int ReceivedLogLinesPerSecond = 64;
+
+    // The Ethernet link's data path for one output datagram of a data log
+    // being replayed, as the data socket would hand it over.
+    void receiveReplayDatagram(const QByteArray &datagram);
+    bool isReplaying() const { return m_replay != nullptr; }
 
     // Decoders
     void processPredefinedProtocols(uint8_t value, QByteArray frame);
@@ -176,6 +184,12 @@ Q_SIGNALS:
     void signalOutputStale(bool stale, QString since);
     // The Ethernet link looks for its sensor: nothing can be read meanwhile.
     void signalEthernetSearching(bool searching);
+    // A data log plays through the receive path (total samples in it); where
+    // it stands; it could not start (why); it has ended.
+    void signalReplayStarted(QString path, qint64 total);
+    void signalReplayPosition(qint64 sample, qint64 total);
+    void signalReplayFailed(QString path, QString reason);
+    void signalReplayStopped(QString path);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -209,6 +223,16 @@ public Q_SLOTS:
     bool detectSubnetMismatch(const QHostAddress &sensorIp);
     void refreshLocalAdapterInfo();
     QHostAddress getCommandDestination() const;
+    // Replay of a data log (ethernet: a log of hexadecimal datagram lines)
+    // read with the protocol of value (a Custom layout: its format bytes and
+    // header) at frequency samples per second. Only while no link is up.
+    void startReplay(QString path, bool ethernet, quint32 value, QByteArray format, QString header,
+                     double frequency);
+    void pauseReplay(bool paused);
+    // Times the recorded rate; 0: as fast as possible.
+    void setReplaySpeed(int speed);
+    void seekReplay(qint64 sample);
+    void stopReplay();
 
 protected:
     // One 50 ms step of the links, run by the clock.
@@ -273,6 +297,14 @@ private:
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
     void emitSampleIfAllowed(uint8_t port);
+    // An output datagram of the Ethernet stream into the sample; returns its console text.
+    QString decodeOutputDatagram(const QByteArray &datagram);
+    void replayStep();
+    std::unique_ptr<ReplayLink> m_replay;
+    // What the replay set aside, given back when it ends.
+    std::array<OutputProtocolType, 5> m_protocolBeforeReplay{};
+    uint16_t m_payloadBeforeReplay = 0;
+    qint64 m_replayShown = -1;
     void handleFrame(uint32_t value, const QByteArray &frame, uint8_t port);
     void cutReceiveBuffer(uint8_t port, bool quiet);
     void releaseHeldFrame();

@@ -143,7 +143,11 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
     if (!process || !m_link->isBound() || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol)
         || !m_link->fromLinkedSensor(sender))
         return {};
+    return decodeOutputDatagram(datagram);
+}
 
+QString Worker::decodeOutputDatagram(const QByteArray &datagram)
+{
     // A payload protocol the decoders do not know gives an empty line.
     QString text;
     if (m_ethPayloadProtocol <= LastPredefinedProtocol) {

@@ -201,18 +201,17 @@ void TestDecoders::decoding_data()
     QTest::newRow("TSS1 status g, H in no field") << 3 << QByteArray() << QByteArray(":FF00E3 0012g-0150 -0025\r\n")
                                                   << false << Fields{{11, "+0.120"}, {0, "-01.50"}, {1, "-00.25"}}
                                                   << bytes({0xC2, 0, 0, 0}) << QString();
+    // A line without the layout's numbers is no sample, not a sample of zeros.
     QTest::newRow("TSS field not a number") << 3 << QByteArray() << QByteArray(":00FFE3 -00x2U-0150 0025") << false
-                                            << Fields{{11, "+0.000"}, {0, "-01.50"}, {1, "+00.25"}}
-                                            << bytes({0xC2, 0, 0, 0}) << QString();
+                                            << Fields() << none << QString();
     QTest::newRow("TSS three fields") << 3 << QByteArray() << QByteArray(":00FFE3 -0012U-0150\r\n") << false
                                       << Fields() << none << QString();
     QTest::newRow("TSS empty") << 5 << QByteArray() << QByteArray() << false << Fields() << none << QString();
 
     QTest::newRow("TOG") << 6 << QByteArray() << QByteArray("HD123.4,PI-01.5,RO+02.5\r\n") << false
                          << Fields{{2, "123.4"}, {1, "-01.5"}, {0, "+02.5"}} << bytes({0xE0, 0, 0, 0}) << QString();
-    QTest::newRow("TOG one field reused") << 6 << QByteArray() << QByteArray("HD12.5") << false
-                                          << Fields{{2, "12.5"}, {1, "12.5"}, {0, "12.5"}}
-                                          << bytes({0xE0, 0, 0, 0}) << QString();
+    QTest::newRow("TOG one field") << 6 << QByteArray() << QByteArray("HD12.5") << false << Fields() << none
+                                   << QString();
     QTest::newRow("ISH") << 7 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*7A\r\n") << false
                          << Fields{{2, "123.4"}, {1, "-1.5"}, {0, "2.5"}} << bytes({0xE0, 0, 0, 0}) << QString();
     QTest::newRow("PRDID") << 15 << QByteArray() << QByteArray("$PRDID,-1.50;2.50 123.40*48\r\n") << false
@@ -234,13 +233,25 @@ void TestDecoders::decoding_data()
     QTest::newRow("RawData wrong checksum") << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p*00") << false
                                             << Fields() << none << QString();
     QTest::newRow("RawData fields 7 to 15")
-        << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p,y,rr,pr,yr,ax,ay,az\r\n") << false
-        << Fields{{0, "r"}, {1, "p"}, {2, "y"}, {3, "rr"}, {4, "pr"}, {5, "yr"}, {15, "ax"}, {16, "ay"}, {17, "az"}}
+        << 16 << QByteArray()
+        << QByteArray("RAWDATA,1,2,3,4,5,6,+1.5,-2.5,123.4,0.1,-0.2,3,0.01,-0.02,9.81\r\n") << false
+        << Fields{{0, "+1.5"}, {1, "-2.5"}, {2, "123.4"}, {3, "0.1"}, {4, "-0.2"}, {5, "3"}, {15, "0.01"},
+                  {16, "-0.02"}, {17, "9.81"}}
         << bytes({0xFC, 0xE0, 0, 0}) << QString();
-    QTest::newRow("RawData short line reused") << 16 << QByteArray() << QByteArray("A;B") << false
-                                               << Fields{{0, "B"}, {1, "A"}, {2, "B"}, {3, "A"}, {4, "B"}, {5, "A"},
-                                                         {15, "B"}, {16, "A"}, {17, "B"}}
-                                               << bytes({0xFC, 0xE0, 0, 0}) << QString();
+    QTest::newRow("RawData short line") << 16 << QByteArray() << QByteArray("A;B") << false << Fields() << none
+                                        << QString();
+    QTest::newRow("RawData word in a number field")
+        << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p,y,rr,pr,yr,ax,ay,az\r\n") << false << Fields()
+        << none << QString();
+    // A line of garbage, or another sentence, is no sample of a text protocol.
+    for (int value : {3, 5, 6, 7, 15, 16})
+        QTest::addRow("garbage line under value %d", value)
+            << value << QByteArray() << QByteArray("hello there, this is no sample at all\r\n") << false << Fields()
+            << none << QString();
+    QTest::newRow("PRDID sentence under ISH") << 7 << QByteArray() << QByteArray("$PRDID,-1.50,2.50,123.40*53\r\n")
+                                              << false << Fields() << none << QString();
+    QTest::newRow("ISH sentence under PRDID") << 15 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*7A\r\n")
+                                              << false << Fields() << none << QString();
     for (int value : {1, 4, 19})
         QTest::addRow("value %d shows nothing", value)
             << value << QByteArray() << QByteArray("$PSXN,10,1,2,3\r\n") << false << Fields() << none << QString();
