@@ -1,4 +1,5 @@
 // Command tables and the set-command sender.
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include <QMutexLocker>
@@ -228,7 +229,7 @@ void Worker::SendIMUsetCommands()
             m_idleCount = setSleepDogValue_ms(2500);
             m_readFlag = true;
         } else {
-            m_sensorAddress = QHostAddress(m_ipText);
+            m_link->setSensorAddress(QHostAddress(m_ipText));
             value = m_ipText;
         }
         break;
@@ -239,12 +240,12 @@ void Worker::SendIMUsetCommands()
         value = dottedBytes(m_imuFlagWord);
         break;
     case CmdSrp:
-        m_devicePort = portFromText(m_imuUdpPortText);
-        value = QString::number(m_devicePort);
+        m_link->setDevicePort(portFromText(m_imuUdpPortText));
+        value = QString::number(m_link->devicePort());
         break;
     case CmdDsp:
-        m_localDataPort = portFromText(m_localUdpPortText);
-        value = QString::number(m_localDataPort);
+        m_link->setLocalDataPort(portFromText(m_localUdpPortText));
+        value = QString::number(m_link->localDataPort());
         break;
     case CmdEth:
         value = m_ethSetText.isEmpty() ? QStringLiteral("%1,%2").arg(m_ethTransport).arg(m_ethPayloadProtocol)
@@ -279,10 +280,10 @@ void Worker::SendIMUsetCommands()
     // A new rate for the device port this link runs through: the device
     // answers at the old rate and then listens only at the new one, so the
     // port must follow once the device has confirmed it.
-    if (row->id >= CmdBd1 && row->id <= CmdBd4 && row->id - CmdBd1 == m_activePort && m_link->port()->isOpen()
+    if (row->id >= CmdBd1 && row->id <= CmdBd4 && row->id - CmdBd1 == m_activePort && m_serialLink->port()->isOpen()
         && !m_halt) {
         const qint32 rate = baudRateOfText(value);
-        if (rate != 0 && rate != m_link->port()->baudRate())
+        if (rate != 0 && rate != m_serialLink->port()->baudRate())
             m_baudChange = {row->id - CmdBd1, rate, BaudAnswerTicks, false};
     }
 }
@@ -302,7 +303,7 @@ bool Worker::baudChangeStep()
     if (m_baudChange.port < 0)
         return false;
     if (m_baudChange.taken) {
-        UserSettingsType settings = m_link->settings();
+        UserSettingsType settings = m_serialLink->settings();
         settings.baudRate = m_baudChange.rate;
         settings.stringBaudRate = QString::number(m_baudChange.rate);
         m_baudChange = BaudChange();
@@ -314,7 +315,7 @@ bool Worker::baudChangeStep()
         // The same device: what it reported about itself still holds.
         openPort(settings);
         // The next connect must find the device at the rate it now has.
-        if (m_link->isLinked())
+        if (m_serialLink->isLinked())
             Q_EMIT signalSerialBaudRateTaken(settings.portName, settings.baudRate);
         return true;
     }
@@ -323,7 +324,7 @@ bool Worker::baudChangeStep()
     Q_EMIT signalErrorLoggerWrite(QStringLiteral("msg Error : Worker : no answer to the new rate %1 of the port in "
                                                  "use; the port stays at %2 baud")
                                       .arg(m_baudChange.rate)
-                                      .arg(m_link->port()->baudRate())
+                                      .arg(m_serialLink->port()->baudRate())
                                       .toUtf8());
     m_baudChange = BaudChange();
     return false;

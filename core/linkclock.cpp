@@ -31,6 +31,11 @@ void LinkClock::setManual(bool manual)
     }
 }
 
+void LinkClock::stop()
+{
+    m_timer.stop();
+}
+
 void LinkClock::advance(int ms)
 {
     if (!m_manual)

@@ -21,8 +21,9 @@ public:
     // Manual: the timer is off and only advance() moves time and runs ticks.
     void setManual(bool manual);
     bool isManual() const { return m_manual; }
-    // No more ticks (the worker stops); to be called in the clock's thread.
-    void stop() { m_timer.stop(); }
+    // No more ticks from the timer; called in the clock's own thread, as its
+    // timer may be stopped only there.
+    void stop();
     // Runs the ticks that the next ms milliseconds span, in order. Between
     // two ticks the thread's events run (port and socket reads) and for
     // settleMs of real time more may arrive, so that a device on the other

@@ -2,6 +2,7 @@
 // path, a lost device and its return, and auto-detection. The port and the
 // link's state are SerialLink's.
 #include "answertags.h"
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include "portaccess.h"
@@ -13,7 +14,7 @@
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
     // A replay is the link while it runs: nothing goes to a port.
-    if (m_halt || m_replay || !m_link->write(data))
+    if (m_halt || m_replay || !m_serialLink->write(data))
         return false;
     if (logged)
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : serial->write : " + data.trimmed());
@@ -34,16 +35,14 @@ void Worker::forgetLastDevice()
     m_firmwareVersion = FirmwareVersion();
     m_heldAnswers.clear();
     // Nor where it streamed, or which port of ours another program held.
-    m_answeredTarget.reset();
-    m_unconfirmedTarget.reset();
-    m_refusedDataPort = 0;
+    m_link->forgetTargets();
 }
 
 void Worker::openSerialPort(UserSettingsType settings)
 {
     // The window shows the Ethernet link off once the serial one is asked
     // for: it ends, as its own Disconnect ends it.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : openSerialPort : Ethernet link ended");
         endEthernetLink();
     }
@@ -59,7 +58,7 @@ void Worker::openPort(const UserSettingsType &settings)
     m_liveness->reset();
     m_baudChange = BaudChange();
 
-    if (m_link->open(settings)) {
+    if (m_serialLink->open(settings)) {
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
         m_answerQueue.clear();
@@ -74,7 +73,7 @@ void Worker::openPort(const UserSettingsType &settings)
     } else {
         m_linkMode = 0;
         const QString name = settings.portName;
-        QSerialPort *port = m_link->port();
+        QSerialPort *port = m_serialLink->port();
         const QString reason = port->errorString();
         Q_EMIT signalErrorLoggerWrite(
             QStringLiteral("msg Error : Worker : openSerialPort : cannot open %1 : %2").arg(name, reason).toUtf8());
@@ -103,14 +102,14 @@ void Worker::closeSerialPort()
     Q_EMIT signalEnableActions(!m_autoDetect, 4);
     Q_EMIT enableAllButtons(false);
     // Also ends the waiting for a lost device.
-    m_link->close();
+    m_serialLink->close();
 }
 
 void Worker::refreshSerialPort()
 {
     closeSerialPort();
     // Configure serial port shows the Ethernet link off: it ends too.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : Configure serial port : Ethernet link ended");
         endEthernetLink();
     }
@@ -172,7 +171,7 @@ void Worker::serialDeviceBack()
     m_passCommandsSent = 0;
     m_liveness->reset();
     Q_EMIT enableAllButtons(false);
-    Q_EMIT signalSerialDeviceBack(m_link->name());
+    Q_EMIT signalSerialDeviceBack(m_serialLink->name());
 }
 
 void Worker::autoDetectSensor()
@@ -256,11 +255,11 @@ void Worker::MoveToNxtSerialPortBaudRate()
         return;
     }
 
-    if (m_link->openForDetection(m_candidatePorts.at(m_portIndex), BAUD_LIST.at(m_baudIndex))) {
+    if (m_serialLink->openForDetection(m_candidatePorts.at(m_portIndex), BAUD_LIST.at(m_baudIndex))) {
         Q_EMIT signalActionsSetChecked(true, 2);
         Q_EMIT signalActionsSetChecked(false, 8);
         Q_EMIT signalEnableActions(false, 6);
-        Q_EMIT showEthernetStatusMessage(m_link->port()->clear() ? QStringLiteral("Disconnected")
+        Q_EMIT showEthernetStatusMessage(m_serialLink->port()->clear() ? QStringLiteral("Disconnected")
                                                                  : QStringLiteral("Disconnected/Clear Error"));
         m_answerQueue.clear();
         m_rxBuffer.clear();

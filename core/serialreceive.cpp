@@ -26,10 +26,10 @@ void Worker::noteSignOfLife()
 {
     if (!m_autoDetect)
         return;
-    const QString name = m_link->port()->portName();
+    const QString name = m_serialLink->port()->portName();
     if (!m_foundPorts.contains(name)) {
         m_foundPorts.append(name);
-        m_foundBaudRates.append(static_cast<int>(m_link->port()->baudRate()));
+        m_foundBaudRates.append(static_cast<int>(m_serialLink->port()->baudRate()));
         m_answerSeen = true;
     }
 }
@@ -44,7 +44,7 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
         Q_EMIT signalErrorLoggerWrite(
             QStringLiteral("msg Info : Worker : readSerialData : %1 sends again after a silence: its settings are "
                            "read again")
-                .arg(m_link->name())
+                .arg(m_serialLink->name())
                 .toUtf8());
         rearmReadPass();
         Q_EMIT enableAllButtons(false);
@@ -63,9 +63,9 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
         m_rxBuffer.clear();
         // A run of overflows is one note: the window shows it already and
         // the pass is armed, until the pass completes again.
-        const bool shown = m_link->state() == SerialLink::State::Overflow && m_readFlag;
+        const bool shown = m_serialLink->state() == SerialLink::State::Overflow && m_readFlag;
         if (!shown)
-            m_link->noteOverflow(true);
+            m_serialLink->noteOverflow(true);
         if (!m_autoDetect)
             rearmReadPass();
         if (!shown)

@@ -1,37 +1,34 @@
 #include "worker.h"
 
+#include "ethernetlink.h"
 #include "replaylink.h"
 
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QUdpSocket>
 
 #include <utility>
 
 Worker::Worker(QObject *parent)
     : QObject(parent)
     , m_clock(new LinkClock(this))
-    , m_link(new SerialLink(this))
+    , m_serialLink(new SerialLink(this))
     , m_liveness(new Liveness(m_clock, this))
-    , m_udpSocketScan(new QUdpSocket(this))
-    , m_udpSocketData(new QUdpSocket(this))
+    , m_link(new EthernetLink(*this))
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     m_readFlag = true;
     m_headerChanged = true;
 
-    connect(m_link, &SerialLink::statusText, this, &Worker::showStatusMessage);
-    connect(m_link, &SerialLink::logLine, this, &Worker::signalErrorLoggerWrite);
-    connect(m_link, &SerialLink::bytesRead, this, &Worker::receiveSerialBytes);
-    connect(m_link, &SerialLink::portError, this, &Worker::handleError);
-    connect(m_link, &SerialLink::deviceLost, this, &Worker::serialDeviceLost);
-    connect(m_link, &SerialLink::deviceBack, this, &Worker::serialDeviceBack);
+    connect(m_serialLink, &SerialLink::statusText, this, &Worker::showStatusMessage);
+    connect(m_serialLink, &SerialLink::logLine, this, &Worker::signalErrorLoggerWrite);
+    connect(m_serialLink, &SerialLink::bytesRead, this, &Worker::receiveSerialBytes);
+    connect(m_serialLink, &SerialLink::portError, this, &Worker::handleError);
+    connect(m_serialLink, &SerialLink::deviceLost, this, &Worker::serialDeviceLost);
+    connect(m_serialLink, &SerialLink::deviceBack, this, &Worker::serialDeviceBack);
     connect(m_liveness, &Liveness::staleChanged, this, &Worker::signalOutputStale);
     connect(m_liveness, &Liveness::dataChanged, this, &Worker::dataChanged);
-    connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
-    connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
 
     connect(m_clock, &LinkClock::tick, this, &Worker::tick);
 }
@@ -40,12 +37,8 @@ Worker::~Worker()
 {
     QMutexLocker locker(&m_cmdMutex);
     m_clock->disconnect(this);
-    m_udpSocketData->abort();
-    delete m_udpSocketData;
-    m_udpSocketData = nullptr;
-    m_udpSocketScan->abort();
-    delete m_udpSocketScan;
-    m_udpSocketScan = nullptr;
+    delete m_link;
+    m_link = nullptr;
 }
 
 void Worker::tick()
@@ -66,14 +59,14 @@ void Worker::tick()
 
     autoDetectSensor();
 
-    if (!m_link->isLinked() && !m_udpBound)
+    if (!m_serialLink->isLinked() && !m_link->isBound())
         return;
     if (m_autoDetect)
         return;
 
     if (m_linkMode & 2u) {
-        m_link->tick();
-        if (m_link->state() == SerialLink::State::Lost) {
+        m_serialLink->tick();
+        if (m_serialLink->state() == SerialLink::State::Lost) {
             // Nothing reaches a lost device: the pass and a burst wait for it.
         } else if (baudChangeStep()) {
             // Nothing goes out while the device takes a new rate of this link.
@@ -124,7 +117,7 @@ void Worker::readSettingsStep()
     // A port that stays silent gets one event-log line when it falls silent,
     // not one a command.
     if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n",
-                        m_link->state() != SerialLink::State::NoAnswer))
+                        m_serialLink->state() != SerialLink::State::NoAnswer))
         ++m_passCommandsSent;
     ++m_readIndex;
 
@@ -135,7 +128,7 @@ void Worker::readSettingsStep()
         if (judgeReadPass(static_cast<int>(commands.size())) || m_factorySettings.serialId.isEmpty()
             || m_factorySettings.partNr.isEmpty())
             return;
-        m_link->noteOverflow(false);
+        m_serialLink->noteOverflow(false);
         m_readFlag = false;
         m_headerChanged = true;
         Q_EMIT enableAllButtons(true);
@@ -153,8 +146,8 @@ bool Worker::judgeReadPass(int commands)
     if (!unanswered)
         return false;
     // Said once for the whole silence: a pass every 1.35 s would fill the log.
-    if (m_link->state() != SerialLink::State::NoAnswer) {
-        m_link->noteAnswered(false);
+    if (m_serialLink->state() != SerialLink::State::NoAnswer) {
+        m_serialLink->noteAnswered(false);
         // The pass is sent again and again, and meanwhile the stream is not shown.
         if (activePortStreams())
             m_liveness->hide(true);
@@ -165,7 +158,7 @@ bool Worker::judgeReadPass(int commands)
 void Worker::noteAnswered()
 {
     m_passAnswered = true;
-    m_link->noteAnswered(true);
+    m_serialLink->noteAnswered(true);
     m_liveness->hide(false);
 }
 
@@ -180,20 +173,20 @@ void Worker::watchStream()
     m_liveness->await(m_outputFrequency == 0 ? 1 : m_outputFrequency, QLatin1String(protocolValueName(record->value)));
     // A read pass takes the stream as text and drops its frames, and a port
     // that is closed or changing its rate reads nothing: not counted.
-    if (m_readFlag || m_baudChange.port >= 0 || !m_link->port()->isOpen())
+    if (m_readFlag || m_baudChange.port >= 0 || !m_serialLink->port()->isOpen())
         m_liveness->pause();
     m_liveness->tick();
 }
 
 void Worker::dataChanged(Liveness::Data data)
 {
-    const QString text = m_liveness->statusText(m_link->name());
-    m_link->setDataText(text);
+    const QString text = m_liveness->statusText(m_serialLink->name());
+    m_serialLink->setDataText(text);
     if (data != Liveness::Data::Flowing)
         Q_EMIT signalErrorLoggerWrite("msg Error : Worker : readSerialData : " + text.toUtf8());
     else if (m_liveness->isAwaiting())
         Q_EMIT signalErrorLoggerWrite(
-            QStringLiteral("msg Info : Worker : readSerialData : data from %1 again").arg(m_link->name()).toUtf8());
+            QStringLiteral("msg Info : Worker : readSerialData : data from %1 again").arg(m_serialLink->name()).toUtf8());
 }
 
 bool Worker::activePortStreams() const
@@ -225,7 +218,8 @@ void Worker::readUserSettings()
         QMutexLocker locker(&m_cmdMutex);
         m_readFlag = true;
         m_readIndex = 0;
-        msgNr = 0;
+        m_link->requestRead();
+        m_link->resetMsgNr();
     }
     Q_EMIT enableAllButtons(false);
 }
@@ -233,12 +227,13 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
+    // Stopped here, in the worker's thread: the clock's timer must not fire
+    // while the window deletes the worker after this thread has ended.
     m_clock->stop();
     m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();
-    m_udpSocketScan->abort();
-    m_udpSocketData->abort();
+    m_link->stop();
     closeSerialPort();
 }
 

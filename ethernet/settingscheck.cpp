@@ -56,4 +56,11 @@ QString serialNumberOf(const SettingsAnswer &a)
     return QString::number(a.hardwareId) + QString::number(a.productionDate) + QString::number(a.serial);
 }
 
+std::optional<quint16> streamPortOfSettings(const QByteArray &d)
+{
+    if (d.size() != SettingsDatagramSize || !d.startsWith(RequestKeyword))
+        return std::nullopt;
+    return qFromBigEndian<quint16>(d.constData() + 14);
+}
+
 } // namespace udp

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace udp {
 
 // Whether the device that sent answer holds what the 76-byte settings
@@ -19,6 +21,10 @@ bool settingsHeld(const QByteArray &settingsDatagram, const SettingsAnswer &answ
 // The device's serial number as the identity shows it: hardware id,
 // production date and serial in decimal, without separators.
 QString serialNumberOf(const SettingsAnswer &answer);
+
+// The port that a 76-byte settings datagram asks the device to stream to;
+// nothing for any other datagram.
+std::optional<quint16> streamPortOfSettings(const QByteArray &settingsDatagram);
 
 } // namespace udp
 
