@@ -279,6 +279,11 @@ void Worker::readUserSettings()
         m_readIndex = 0;
         msgNr = 0;
     }
+    // On Ethernet the user is told when nothing answers this read.
+    if ((m_linkMode & 1u) && !m_scanning) {
+        m_userReadWaiting = true;
+        m_userReadTicks = 0;
+    }
     Q_EMIT enableAllButtons(false);
 }
 

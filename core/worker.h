@@ -6,6 +6,8 @@
 #include "common.h"
 #include "decode.h"
 #include "firmwareversion.h"
+#include "sensorroster.h"
+#include "streamcheck.h"
 
 #include <QBasicMutex>
 #include <QBasicTimer>
@@ -127,6 +129,8 @@ public:
     bool isForceBroadcast() const { return m_forceBroadcast; }
     const QHostAddress &adapterAddress() const { return m_adapterAddress; }
     const QHostAddress &adapterNetmask() const { return m_adapterNetmask; }
+    // The sensors seen on the network since Connect.
+    const SensorRoster &sensorRoster() const { return m_roster; }
 
 Q_SIGNALS:
     void signalProcessIMUFlags(uint32_t flags);
@@ -178,6 +182,12 @@ Q_SIGNALS:
     void signalOutputStale(bool stale, QString since);
     // The Ethernet link looks for its sensor: nothing can be read meanwhile.
     void signalEthernetSearching(bool searching);
+    // Several sensors answered Connect's discovery: the user chooses the one
+    // to link (chooseSensor).
+    void signalSensorChoice(QList<SensorSeen> sensors);
+    // A read of the user's that nothing answered (text says so), or (empty)
+    // the settings answer that ended it.
+    void signalSettingsUnanswered(QString text);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -211,6 +221,9 @@ public Q_SLOTS:
     bool detectSubnetMismatch(const QHostAddress &sensorIp);
     void refreshLocalAdapterInfo();
     QHostAddress getCommandDestination() const;
+    // The user's choice between the sensors that answered Connect, by serial
+    // number; empty: none chosen.
+    void chooseSensor(QString serialNumber);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -494,6 +507,27 @@ private:
     bool m_ethDataStale = false;
     void showEthernetSearching(bool searching);
     void showEthernetDataStale(bool stale);
+
+    // Sensors seen on this network, and the choice between those that
+    // answer Connect's discovery.
+    SensorRoster m_roster;
+    SensorChoice m_choice;
+    // Takes the sensor whose settings answer this is as the link's.
+    bool linkSensor(const QByteArray &datagram, const QHostAddress &sender);
+    void noteForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
+    // The other sensors that a set command sent now would reach: every one
+    // seen, while commands go by broadcast; none otherwise.
+    QList<SensorSeen> othersReachedByBroadcast() const;
+    QString broadcastRefusalText(const QList<SensorSeen> &others) const;
+    // A read the user asked for, waiting for its answer (ticks since sent).
+    bool m_userReadWaiting = false;
+    int m_userReadTicks = 0;
+    QString m_readNote; // "No answer from the sensor at ..." until an answer
+    void endUserRead();
+    // Whether the stream still matches the settings shown.
+    StreamCheck m_streamCheck;
+    QElapsedTimer m_streamClock;
+    void checkStream(const QByteArray &datagram);
 };
 
 #endif // TRELVIX_WORKER_H

@@ -45,6 +45,10 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
         m_checkSet = false;
         m_setUnjudged = false;
         m_setResult.clear();
+        m_roster.clear();
+        m_choice.reset();
+        endUserRead();
+        m_streamCheck.restart();
         showEthernetDataStale(false);
         abortAndWait(m_udpSocketData, DisconnectWaitMs);
         abortAndWait(m_udpSocketScan, DisconnectWaitMs);
@@ -69,6 +73,8 @@ void Worker::EthernetConnectTriggered(bool connect, QHostAddress local, QHostAdd
 
 void Worker::endEthernetLink()
 {
+    m_choice.reset();
+    endUserRead();
     m_scanning = false;
     m_udpBound = false;
     showEthernetSearching(false);
@@ -179,6 +185,17 @@ void Worker::udpTimerTask()
         m_idleCount = setSleepDogValue_ms(1000);
     }
 
+    // A read the user asked for and nothing answered: said in the status,
+    // the event log and the read-outs, until an answer comes.
+    if (m_userReadWaiting && !m_readFlag && ++m_userReadTicks > AnswerWaitTicks) {
+        m_userReadWaiting = false;
+        m_readNote = tr("No answer from the sensor at %1").arg(QHostAddress(m_sensorAddress.toIPv4Address()).toString());
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP read : " + m_readNote.toUtf8()
+                                      + ", the settings shown are from its last answer");
+        Q_EMIT signalSettingsUnanswered(m_readNote);
+    }
+
     // A set command whose resends gave up and whose read is not answered
     // either: the sensor is looked for again.
     if (m_checkSet && (m_setPending || ++m_checkTicks > AnswerWaitTicks)) {
@@ -233,9 +250,9 @@ void Worker::sensorHeard(const QByteArray &datagram, const udp::SettingsAnswer *
         }
         return;
     }
-    // An Apply answered: what the last unanswered one left in the status goes.
-    if (m_setPending && datagram.endsWith(datasetSig) && !m_setResult.isEmpty()) {
-        m_setResult.clear();
+    // An Apply answered: the status says so, in place of what the last one left there.
+    if (m_setPending && datagram.endsWith(datasetSig)) {
+        m_setResult = tr("Ethernet settings applied");
         Q_EMIT showEthernetStatusMessage(linkStatusText());
     }
     if (std::exchange(m_watchdogProbe, false) && !m_sensorSilent && m_streamElsewhere.isEmpty()) {
@@ -284,6 +301,7 @@ bool Worker::awaitedSensor(const QByteArray &answer, const QHostAddress &sender)
         m_passedOver.clear();
         return true;
     }
+    m_roster.noteAnswer(sender, answer, *a);
     const QByteArray from = QHostAddress(sender.toIPv4Address()).toString().toUtf8();
     if (!m_halt)
         showConsoleLine(answer.left(udp::AnswerKeywordSize) + udp::answerSummary(*a) + " from " + from
@@ -318,6 +336,26 @@ void Worker::showEthernetDataStale(bool stale)
 
 void Worker::scanImuTask()
 {
+    if (m_scanning && m_linkSource.isNull()) {
+        const QList<SensorSeen> answered = m_roster.answered();
+        switch (m_choice.tick(m_roster)) {
+        case SensorChoice::Step::Link:
+            linkSensor(answered.first().answer, answered.first().address);
+            break;
+        case SensorChoice::Step::Ask: {
+            QStringList names;
+            for (const SensorSeen &sensor : answered)
+                names << SensorRoster::describe(sensor);
+            Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : " + QByteArray::number(answered.size())
+                                          + " sensors answer, the user chooses : " + names.join(", ").toUtf8());
+            Q_EMIT showEthernetStatusMessage(tr("%1 sensors answer: choose one").arg(answered.size()));
+            Q_EMIT signalSensorChoice(answered);
+            break;
+        }
+        case SensorChoice::Step::None:
+            break;
+        }
+    }
     showEthernetSearching(m_scanning || m_sensorAddress.isNull());
     if (m_scanning || m_sensorAddress.isNull()) {
         m_setPending = false;
@@ -341,6 +379,8 @@ void Worker::scanImuTask()
             ++m_scanTicks;
         if (!m_linkSource.isNull()) {
             Q_EMIT showEthernetStatusMessage(tr("Waiting for %1").arg(awaitedSensorText()));
+        } else if (m_choice.asking()) {
+            // The list is with the user.
         } else if (m_scanTicks < NoSensorScanTicks) {
             Q_EMIT showEthernetStatusMessage(QStringLiteral("Scaning For IMU"));
         } else {

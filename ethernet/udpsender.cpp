@@ -2,6 +2,7 @@
 // with their resend schedule, both sockets' receive handlers and the output
 // stream.
 #include "decode.h"
+#include "settingscheck.h"
 #include "udpdatagrams.h"
 #include "worker.h"
 
@@ -152,11 +153,11 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (a.applicationVersion)
         m_factorySettings.appv = *a.applicationVersion;
 
-    m_factorySettings.serialDate = QString::number(a.productionDate);
-    m_factorySettings.hardwareId = QString::number(a.hardwareId);
-    m_factorySettings.serialId = QString::number(a.serial);
-    m_factorySettings.serialNr =
-        m_factorySettings.hardwareId + m_factorySettings.serialDate + m_factorySettings.serialId;
+    // The serial link's form, leading zeros and all: one sensor, one number.
+    m_factorySettings.serialDate = udp::productionDateText(a);
+    m_factorySettings.hardwareId = udp::hardwareIdText(a);
+    m_factorySettings.serialId = udp::serialIdText(a);
+    m_factorySettings.serialNr = udp::serialNumberOf(a);
     if (s_deployForPelmoMarine) {
         const QString &date = m_factorySettings.serialDate;
         m_factorySettings.oemSerial =
@@ -200,6 +201,28 @@ void Worker::sendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags)
 {
     if (flags != 0)
         return;
+    // A broadcast reaches every sensor on the network: a set command must
+    // never reconfigure one the user did not choose.
+    const QList<SensorSeen> others = othersReachedByBroadcast();
+    if (!others.isEmpty()) {
+        QStringList names;
+        for (const SensorSeen &sensor : others)
+            names << SensorRoster::describe(sensor);
+        m_setResult = tr("Ethernet settings not applied");
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP sendSetCmdDatagram : not sent, it would go by broadcast "
+                                      "and reach the other sensors seen on this network too : "
+                                      + names.join(", ").toUtf8());
+        Q_EMIT signalReadUserSettingsDone();
+        Q_EMIT enableAllButtons(true);
+        Q_EMIT showMessageBox(tr("Apply refused"), broadcastRefusalText(others));
+        return;
+    }
+    // The last Apply's verdict goes at once: this one is on its way.
+    if (m_udpBound && usableSensor(m_scanning, m_sensorAddress)) {
+        m_setResult = tr("applying Ethernet settings");
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+    }
     m_storedSetDatagram = datagram;
     datasetSig = datagram.right(4);
     m_ipText = ip;
@@ -225,6 +248,12 @@ void Worker::sendSetCmdDatagram(QByteArray datagram)
     }
     if (!m_udpBound)
         return;
+    // Another sensor seen since the Apply: its resends stop short of it too.
+    if (!othersReachedByBroadcast().isEmpty()) {
+        Q_EMIT signalErrorLoggerWrite("msg Error : Worker : UDP sendSetCmdDatagram : resend not sent, it would go by "
+                                      "broadcast and reach another sensor seen on this network");
+        return;
+    }
 
     const QByteArray sent = udp::completeSetDatagram(datagram, msgNr);
     const qint64 written = m_udpSocketData->writeDatagram(sent, getCommandDestination(), m_devicePort);
@@ -296,26 +325,68 @@ void Worker::processUdpSocketIP4ScanPendingDatagrams()
             continue;
         }
         m_answerAge = 0;
-        if (!(m_linkMode & 1u) || !awaitedSensor(datagram, sender))
+        if (!(m_linkMode & 1u))
             continue;
-
-        const QString summary = processUdpCmdDatagrams(datagram, true);
-        if (!m_halt)
-            showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
-        // An answer that was not taken has told us nothing: go on scanning.
-        if (summary.isEmpty())
+        // After Connect every sensor that answers has its say before one is
+        // linked: the scan's tick links a single one, or asks the user.
+        if (m_linkSource.isNull()) {
+            const udp::CheckedAnswer checked = udp::checkSettingsAnswer(datagram);
+            if (!checked.answer) {
+                logReceived("msg Error : Worker : UDP scan : settings answer of " + QByteArray::number(datagram.size())
+                                + " bytes from " + QHostAddress(sender.toIPv4Address()).toString().toUtf8()
+                                + " dropped, " + checked.fault,
+                            true);
+                continue;
+            }
+            if (m_roster.noteAnswer(sender, datagram, *checked.answer))
+                Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : sensor "
+                                              + udp::serialNumberOf(*checked.answer).toUtf8() + " at "
+                                              + QHostAddress(sender.toIPv4Address()).toString().toUtf8() + " answers");
+            m_choice.answered();
             continue;
-        m_linkSource = sender;
-        // Requests go where the sensor's datagrams come from, whatever
-        // address its answer names.
-        m_sensorAddress = QHostAddress(sender.toIPv4Address());
-        m_rebindRequest = true;
-        m_scanning = false;
-        refreshLocalAdapterInfo();
-        noteStreamDestination();
-        detectSubnetMismatch(m_sensorAddress);
-        Q_EMIT enableAllButtons(true);
+        }
+        if (!awaitedSensor(datagram, sender))
+            continue;
+        linkSensor(datagram, sender);
     }
+}
+
+bool Worker::linkSensor(const QByteArray &datagram, const QHostAddress &sender)
+{
+    const QString summary = processUdpCmdDatagrams(datagram, true);
+    if (!m_halt)
+        showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
+    // An answer that was not taken has told us nothing: go on scanning.
+    if (summary.isEmpty())
+        return false;
+    m_linkSource = sender;
+    // Requests go where the sensor's datagrams come from, whatever
+    // address its answer names.
+    m_sensorAddress = QHostAddress(sender.toIPv4Address());
+    m_rebindRequest = true;
+    m_scanning = false;
+    m_choice.reset();
+    m_streamCheck.restart();
+    refreshLocalAdapterInfo();
+    noteStreamDestination();
+    detectSubnetMismatch(m_sensorAddress);
+    Q_EMIT enableAllButtons(true);
+    return true;
+}
+
+void Worker::chooseSensor(QString serialNumber)
+{
+    if (!m_choice.asking())
+        return;
+    m_choice.chosen();
+    const SensorSeen *chosen = m_roster.bySerial(serialNumber);
+    if (!chosen || !(m_linkMode & 1u)) {
+        Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : no sensor chosen, none linked");
+        return;
+    }
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP scan : sensor " + SensorRoster::describe(*chosen).toUtf8()
+                                  + " chosen");
+    linkSensor(chosen->answer, chosen->address);
 }
 
 void Worker::processUdpSocketIP4DataPendingDatagrams()
@@ -352,15 +423,28 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
         if (udp::isSettingsAnswer(datagram)) {
             m_answerAge = 0;
             if (m_linkMode & 1u) {
+                const bool awaitingSet = m_setPending;
                 const QString summary = processUdpCmdDatagrams(datagram, true);
+                QByteArray shown = summary.toUtf8();
                 if (!summary.isEmpty()) {
                     if (movedSensor)
                         m_linkSource = sender;
                     m_sensorAddress = QHostAddress(sender.toIPv4Address());
                     noteStreamDestination();
+                    endUserRead();
+                    m_streamCheck.restart();
+                    if (const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram))
+                        m_roster.noteAnswer(sender, datagram, *a);
+                } else if (const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram)) {
+                    // Not taken, but no mystery: say what it is.
+                    shown = udp::answerSummary(*a)
+                        + (awaitingSet ? QByteArray(" : answer to a read, not to the Apply that waits for its answer")
+                                       : QByteArray(" : not taken"));
+                } else {
+                    shown = "settings answer of " + QByteArray::number(datagram.size()) + " bytes, malformed : dropped";
                 }
                 if (!m_halt)
-                    showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
+                    showConsoleLine(datagram.left(udp::AnswerKeywordSize) + shown + "\r\n", 1);
                 m_headerChanged = true;
             }
         } else if (udp::isOutputDatagram(datagram, m_ethPayloadProtocol) && (m_linkMode & 1u)) {
@@ -368,8 +452,11 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
             // decoder knows its payload and while an answer is awaited ...
             writeDataLog(datagram.toHex() + "\r\n");
             // ... but no sample is taken while a read or a command waits for it.
-            if (m_readFlag || m_setPending)
+            if (m_readFlag || m_setPending) {
+                m_streamCheck.restart();
                 continue;
+            }
+            checkStream(datagram);
             const QByteArray shown = processUdpDatagrams(datagram, true, sender).toUtf8();
             if (!m_halt)
                 queueConsoleText(ConsoleBatch::Lines, shown + "\r\n");
@@ -397,7 +484,8 @@ void Worker::noteStreamDestination()
 
 QString Worker::linkStatusText() const
 {
-    const QString link = !m_streamElsewhere.isEmpty()
+    const QString link = !m_readNote.isEmpty() ? m_readNote
+        : !m_streamElsewhere.isEmpty()
         ? tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere)
         : m_sensorSilent ? tr("Sensor answers, no data arrives") : tr("Connected");
     return m_setResult.isEmpty() ? link : link + QStringLiteral("; ") + m_setResult;
@@ -412,6 +500,8 @@ bool Worker::fromLinkedSensor(const QHostAddress &sender) const
 // discovery, anything that looks like one) is shown, and changes nothing.
 void Worker::showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender)
 {
+    if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer)
+        m_roster.noteAnswer(sender, datagram, *a);
     const QByteArray from = QHostAddress(sender.toIPv4Address()).toString().toUtf8();
     if (!m_halt) {
         const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram);
@@ -448,6 +538,7 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
 // a second, naming the sender and how many datagrams were not taken.
 void Worker::noteForeignStream(const QHostAddress &sender)
 {
+    m_roster.noteDatagram(sender);
     ++m_foreignUnnoted;
     if (m_foreignNoteClock.isValid() && m_foreignNoteClock.elapsed() < 1000)
         return;
@@ -458,4 +549,54 @@ void Worker::noteForeignStream(const QHostAddress &sender)
                             + QHostAddress(sender.toIPv4Address()).toString().toUtf8()
                             + " not taken, not the connected sensor\r\n",
                         0);
+}
+
+QList<SensorSeen> Worker::othersReachedByBroadcast() const
+{
+    if (!m_forceBroadcast)
+        return {};
+    return m_roster.others(m_linkSource, m_factorySettings.serialNr);
+}
+
+QString Worker::broadcastRefusalText(const QList<SensorSeen> &others) const
+{
+    QStringList names;
+    for (const SensorSeen &sensor : others)
+        names << SensorRoster::describe(sensor);
+    const QString sensor = QHostAddress(m_sensorAddress.toIPv4Address()).toString();
+    return tr("The settings were not sent.\n\n"
+              "The sensor %1 at %2 is outside the subnet of this computer's adapter (%3 / %4), so the settings would "
+              "go by broadcast, and every sensor on the network would take them. Other sensors seen on this network: "
+              "%5.\n\n"
+              "To reach the sensor directly, give this computer's adapter an address in the sensor's subnet, "
+              "or set the sensor's address back over the serial link.")
+        .arg(m_factorySettings.serialNr, sensor, m_adapterAddress.toString(), m_adapterNetmask.toString(),
+             names.join(QStringLiteral(", ")));
+}
+
+void Worker::endUserRead()
+{
+    m_userReadWaiting = false;
+    m_userReadTicks = 0;
+    if (m_readNote.isEmpty())
+        return;
+    m_readNote.clear();
+    Q_EMIT signalSettingsUnanswered(QString());
+    if (m_linkMode & 1u)
+        Q_EMIT showEthernetStatusMessage(linkStatusText());
+}
+
+void Worker::checkStream(const QByteArray &datagram)
+{
+    if (!m_streamClock.isValid())
+        m_streamClock.start();
+    const bool frame = m_ethPayloadProtocol > LastPredefinedProtocol
+        || udp::payloadFrame(datagram, m_ethPayloadProtocol).has_value();
+    const QByteArray why = m_streamCheck.datagram(m_streamClock.elapsed(), frame,
+                                                  int(UserSettings.outputFrequency.load()), m_ethPayloadProtocol);
+    if (why.isEmpty())
+        return;
+    Q_EMIT signalErrorLoggerWrite("msg Info : Worker : UDP stream : the stream does not match the settings shown, "
+                                  + why + " : reading the settings again");
+    m_readFlag = true;
 }
