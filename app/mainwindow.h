@@ -7,6 +7,7 @@
 #include "common.h"
 #include "ecompass.h"
 #include "ethdatagram.h"
+#include "sensorroster.h"
 
 #include <QBasicTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 
 class Console;
 class DialogAutoDetect;
+class DialogSensorChoice;
 class DialogChart;
 class EventLog;
 class QComboBox;
@@ -56,6 +58,7 @@ public:
     QThread *workerThread() const { return m_workerThread; }
     SettingsDialog *settingsDialog() const { return m_settingsDialog; }
     DialogAutoDetect *autoDetectDialog() const { return m_autoDetectDialog; }
+    DialogSensorChoice *sensorChoiceDialog() const { return m_sensorChoiceDialog; }
     DialogChart *chartDialog() const { return m_chartDialog; }
     Console *console() const { return m_console; }
     UserSettingsType *userSettings() const { return m_settings; }
@@ -94,6 +97,8 @@ public:
     void setLinkRequestForTest(int mode) { connectionMode = mode; }
 
 Q_SIGNALS:
+    // The sensor chosen between several by serial number; empty: none.
+    void signalSensorChosen(QString serialNumber);
     void signalSendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);
     void signalEthernetConnectTriggered(bool on, QHostAddress local, QHostAddress broadcast);
     void signalStopWorker();
@@ -132,6 +137,10 @@ public Q_SLOTS:
     void ethernetSearching(bool searching);
     void showMessageBox(QString title, QString text);
     void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+    // Several sensors answered Connect Ethernet: the user chooses one.
+    void sensorChoice(QList<SensorSeen> sensors);
+    // A read nothing answered (text says so), or (empty) answered again.
+    void settingsUnanswered(QString text);
 
     // Status, event log and data logging
     void showStatusMessageSlot(QString text);
@@ -286,6 +295,19 @@ private:
     DialogChart *m_chartDialog = nullptr;
     FactorySettingsT factorysettings;
     DialogAutoDetect *m_autoDetectDialog = nullptr;
+    DialogSensorChoice *m_sensorChoiceDialog = nullptr;
+    // Applies that went to the worker (set commands or a settings datagram).
+    int m_appliesSent = 0;
+    void noteIfNothingSent(int sentBefore);
+    // The Ethernet status as the worker gave it; shown naming the linked sensor.
+    QString m_ethernetStatusText;
+    QString ethernetStatusShown(const QString &text) const;
+    // Says, beside the settings tabs, that their values are from the last answer.
+    QLabel *m_settingsNote = nullptr;
+    QString m_unansweredNote;
+    // The serial number of the sensor linked last over Ethernet, kept across runs.
+    static QString lastLinkedSensor();
+    static void rememberLinkedSensor(const QString &serialNumber);
 
     // Settings editor: change flags, reading guard and protocol records
     bool prtChanged[4] = {false, false, false, false};

@@ -287,6 +287,18 @@ void MainWindow::outputStale(bool stale, QString since)
     showReadoutsStale(stale ? tr("No data since %1: the last values received").arg(since) : QString());
 }
 
+void MainWindow::settingsUnanswered(QString text)
+{
+    // The read-outs say it only while nothing else made them look old.
+    if (!text.isEmpty())
+        showReadoutsStale(text);
+    else if (!m_unansweredNote.isEmpty() && ui->labelRoll->toolTip() == m_unansweredNote)
+        showReadoutsStale(QString());
+    m_unansweredNote = text;
+    m_settingsNote->setText(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
+    m_settingsNote->setVisible(!text.isEmpty());
+}
+
 void MainWindow::consoleHaltReleased()
 {
     if (!ui->actionHaltSerialPort->isChecked())

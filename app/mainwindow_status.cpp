@@ -48,9 +48,20 @@ void MainWindow::showStatusMessage(const QString &text)
                                                     : QStringLiteral("Disconnect serial port"));
 }
 
+QString MainWindow::ethernetStatusShown(const QString &text) const
+{
+    // The linked sensor by its serial number: with several on one network
+    // the address alone does not say which it is.
+    const QString connected = QStringLiteral("Connected");
+    if (!(connectionMode & 1) || factorysettings.serialNr.isEmpty() || !text.startsWith(connected))
+        return text;
+    return tr("Connected to SN %1").arg(factorysettings.serialNr) + text.mid(connected.size());
+}
+
 void MainWindow::showEthernetStatusMessage(const QString &text)
 {
-    labelEthernetStatus->setText(text);
+    m_ethernetStatusText = text;
+    labelEthernetStatus->setText(ethernetStatusShown(text));
     const StatusLook look = statusLook(text);
     label_EthernetLed->setPixmap(QPixmap(QLatin1String(look.led)));
     ui->actionEthernetConnect->setToolTip(look.disconnected ? QStringLiteral("Connect Ethernet")
