@@ -438,7 +438,7 @@ void Worker::processUdpSocketIP4DataPendingDatagrams()
                 } else if (const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram)) {
                     // Not taken, but no mystery: say what it is.
                     shown = udp::answerSummary(*a)
-                        + (awaitingSet ? QByteArray(" : answer to a read, not to the Apply that waits for its answer")
+                        + (awaitingSet ? QByteArray(" : not the answer to the Apply that waits, not taken")
                                        : QByteArray(" : not taken"));
                 } else {
                     shown = "settings answer of " + QByteArray::number(datagram.size()) + " bytes, malformed : dropped";

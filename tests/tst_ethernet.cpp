@@ -1252,6 +1252,14 @@ void TestEthernet::setCommandResentAndGivenUp()
     QVERIFY(w.isSetPending());
     QVERIFY(sensor.streamed().size() > 50);
     QCOMPARE(rec.countStartingWith("console2:"), 0);
+    // The answers that are not the Apply's say what they are.
+    if (answersReads || taken) {
+        const QStringList answers = rec.startingWith("console1:");
+        QVERIFY(!answers.isEmpty());
+        for (const QString &a : answers)
+            QCOMPARE(a, QStringLiteral("console1:$TALVEN#ANS#127.0.0.1 @ 8088 -> 8080 : not the answer to the Apply "
+                                       "that waits, not taken\r\n"));
+    }
     sensor.stopStream();
     QByteArray expected;
     for (const QByteArray &d : sensor.streamed())
