@@ -305,6 +305,7 @@ private:
     // Says, beside the settings tabs, that their values are from the last answer.
     QLabel *m_settingsNote = nullptr;
     QString m_unansweredNote;
+    QString m_readoutsBeforeNote;
     // The serial number of the sensor linked last over Ethernet, kept across runs.
     static QString lastLinkedSensor();
     static void rememberLinkedSensor(const QString &serialNumber);

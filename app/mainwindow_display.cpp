@@ -289,11 +289,15 @@ void MainWindow::outputStale(bool stale, QString since)
 
 void MainWindow::settingsUnanswered(QString text)
 {
-    // The read-outs say it only while nothing else made them look old.
-    if (!text.isEmpty())
+    // The read-outs say it until the answer; then they look as before, unless
+    // a sample has reset them meanwhile.
+    if (!text.isEmpty()) {
+        if (m_unansweredNote.isEmpty())
+            m_readoutsBeforeNote = ui->labelRoll->isEnabled() ? QString() : ui->labelRoll->toolTip();
         showReadoutsStale(text);
-    else if (!m_unansweredNote.isEmpty() && ui->labelRoll->toolTip() == m_unansweredNote)
-        showReadoutsStale(QString());
+    } else if (!m_unansweredNote.isEmpty() && ui->labelRoll->toolTip() == m_unansweredNote) {
+        showReadoutsStale(m_readoutsBeforeNote);
+    }
     m_unansweredNote = text;
     m_settingsNote->setText(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
     m_settingsNote->setVisible(!text.isEmpty());

@@ -456,6 +456,33 @@ private Q_SLOTS:
         delete w;
     }
 
+    // A Read that nothing answered: the read-outs and a note beside the
+    // tabs say so, and the next answer takes both back; a look the stream's
+    // silence gave the read-outs stays.
+    void unansweredReadIsShown()
+    {
+        MainWindow w;
+        w.show();
+        auto *note = child<QLabel>(&w, "labelSettingsNote");
+        auto *roll = child<QLabel>(&w, "labelRoll");
+        QVERIFY(!note->isVisible());
+        const QString text = QStringLiteral("No answer from the sensor at 10.99.0.2");
+        w.settingsUnanswered(text);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), text + QStringLiteral(": the values shown are from its last answer"));
+        QVERIFY(!roll->isEnabled());
+        QCOMPARE(roll->toolTip(), text);
+        w.settingsUnanswered(QString());
+        QVERIFY(!note->isVisible());
+        QVERIFY(roll->isEnabled());
+
+        w.outputStale(true, QStringLiteral("12:00:00"));
+        w.settingsUnanswered(text);
+        w.settingsUnanswered(QString());
+        QVERIFY(!roll->isEnabled());
+        QCOMPARE(roll->toolTip(), QStringLiteral("No data since 12:00:00: the last values received"));
+    }
+
     // Configure serial port shows the Ethernet link off, and it is: the
     // link request is gone and the link's socket let go.
     void configureEndsEthernet()
