@@ -367,6 +367,7 @@ bool Worker::linkSensor(const QByteArray &datagram, const QHostAddress &sender)
     m_scanning = false;
     m_choice.reset();
     m_streamCheck.restart();
+    endUserRead();
     refreshLocalAdapterInfo();
     noteStreamDestination();
     detectSubnetMismatch(m_sensorAddress);
