@@ -2743,6 +2743,9 @@ void TestEthernet::twoStandinProgramsAreTwoSensors()
                           "--heading", "200", "--protocol", "none"}));
     QVERIFY(first.waitForOutput("Serial number XJV312401150042"));
     QVERIFY(second.waitForOutput("Serial number XJV312401150815"));
+    // A third at an address already taken would share what is sent there: it refuses.
+    StandinProgram third;
+    QVERIFY(!third.start({"--udp-address", "10.99.0.2", "--protocol", "none"}));
 
     QUdpSocket program;
     QVERIFY(program.bind(ProgramAt, 8080));

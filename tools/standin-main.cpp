@@ -10,12 +10,39 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+// Whether a sensor (another stand-in) already answers discovery from
+// address: two at one address would each take part of what is sent there.
+// (One at another address may hear the probe on its socket for broadcasts;
+// it answers from its own address.)
+bool answeredAt(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    if (!probe.bind(address, 0))
+        return false;
+    probe.writeDatagram(QByteArray("READ$TALVEN#0000   scan for IMU   "), address, 8088);
+    QDeadlineTimer deadline(300);
+    while (probe.waitForReadyRead(int(deadline.remainingTime()))) {
+        while (probe.hasPendingDatagrams()) {
+            if (probe.receiveDatagram().senderAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -153,6 +180,11 @@ int main(int argc, char** argv)
     if (udp) {
         udpSensor.setRecording(false);
         udpSensor.setMotion(motion);
+        if (answeredAt(udpAddress)) {
+            err << "trelvix-standin: another sensor already answers at " << udpAddress.toString()
+                << "; give this one an address of its own with --udp-address\n";
+            return 1;
+        }
         // One device: the Ethernet side answers with the serial side's settings.
         udpSensor.setSerialSide(&sensor);
         if (!udpSensor.startOnAdapter(udpAddress)) {
