@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_settingsNote->setStyleSheet(QStringLiteral("QLabel { color: #b35900; }"));
     m_settingsNote->hide();
     ui->tabWidget->setCornerWidget(m_settingsNote, Qt::TopRightCorner);
+    m_configureToolTip = ui->actionConfigure->toolTip();
     ui->action3D_Viewer->setEnabled(false);
     setupStatusGroupBox();
 
@@ -482,8 +483,7 @@ void MainWindow::openSerialPort()
     if (m_settings->portName.isEmpty()) {
         ui->actionConnect->setChecked(false);
         QMessageBox::critical(this, tr("Error"), QStringLiteral("No Valid Port Name detected!."), QMessageBox::Ok);
-        connectionMode = 0;
-        updateSendButtons();
+        setConnectionMode(0);
         errorLoggerWrite("msg Error : From main : openSerialPort, portName not Valid");
         return;
     }
@@ -495,22 +495,16 @@ void MainWindow::openSerialPort()
     m_console->setEnabled(true);
     ui->actionConnect->setChecked(true);
     ui->actionConnect->setToolTip(QStringLiteral("Disconnect serial port"));
-    ui->actionConfigure->setEnabled(false);
     Q_EMIT signalOpenSerialPort(m_settingsDialog->settings());
-    connectionMode = 2;
-    forgetLostDevice();
-    updateSendButtons();
+    setConnectionMode(2);
     errorLoggerWrite("msg Info : From main : opening SerialPort : " + m_settings->portName.toLatin1());
 }
 
 void MainWindow::takeClosedSerialState()
 {
     m_console->setEnabled(false);
-    ui->pushButtonSendCmd->setEnabled(false);
     ui->actionConnect->setChecked(false);
-    ui->actionConfigure->setEnabled(true);
-    connectionMode = 0;
-    forgetLostDevice();
+    setConnectionMode(0);
     enableAllButtons(false);
 }
 
@@ -538,7 +532,7 @@ void MainWindow::on_actionEthernetConnect_triggered()
         showEthernetStatusMessage(tr("Disconnected"));
         enableAllButtons(false);
         ui->actionEthernetConnect->setChecked(false);
-        connectionMode = 0;
+        setConnectionMode(0);
         clearDataDisplay();
         return;
     }
@@ -586,8 +580,7 @@ void MainWindow::on_actionEthernetConnect_triggered()
         factorysettings = unknownIdentity();
         m_pendingEdits = 0;
         Q_EMIT signalEthernetConnectTriggered(true, chosen.ip(), chosen.broadcast());
-        connectionMode = 1;
-        updateSendButtons();
+        setConnectionMode(1);
         setActivePrtId(-1);
         m_console->setEnabled(true);
     }
@@ -643,9 +636,7 @@ void MainWindow::configureSerialPort()
     // The worker has ended both links before it asked for this.
     ui->actionEthernetConnect->setChecked(false);
     showEthernetStatusMessage(tr("Disconnected"));
-    connectionMode = 0;
-    forgetLostDevice();
-    updateSendButtons();
+    setConnectionMode(0);
     clearAllSetFalgs();
 
     m_settingsDialog->fillPortsParameters();
@@ -670,45 +661,10 @@ void MainWindow::autoDetectSerialPortDone(QList<QString> ports, QList<int> baudR
         m_settingsDialog->saveSettings();
         openSerialPort();
     } else {
-        connectionMode = 0;
-        updateSendButtons();
+        setConnectionMode(0);
     }
     progressBar->hide();
     labelSerialPortStatus->show();
-}
-
-void MainWindow::serialOpenFailed(QString)
-{
-    // The request found no port: nothing may go on treating it as a link
-    // (data-logging indicator, send button, the editor). The worker's own
-    // status text says why.
-    if (connectionMode & 2)
-        takeClosedSerialState();
-}
-
-void MainWindow::serialDeviceLost(QString portName)
-{
-    // The link stands until the user ends it, but nothing reaches the device:
-    // the controls that would write to it are off, the read-outs are old.
-    if (!(connectionMode & 2))
-        return;
-    m_lostPort = portName;
-    updateSendButtons();
-    showReadoutsStale(tr("Device lost on %1: the last values received").arg(portName));
-}
-
-void MainWindow::ethernetSearching(bool searching)
-{
-    m_ethernetSearching = searching;
-    updateSendButtons();
-}
-
-void MainWindow::forgetLostDevice()
-{
-    if (m_lostPort.isEmpty())
-        return;
-    m_lostPort.clear();
-    showReadoutsStale(QString());
 }
 
 void MainWindow::showMessageBox(QString title, QString text)

@@ -94,7 +94,7 @@ public:
     void ApplyProtocolChanges();
     void ApplyEthernetSettings(uint tab);
     // Test hook: the link state as the connection actions would leave it.
-    void setLinkRequestForTest(int mode) { connectionMode = mode; }
+    void setLinkRequestForTest(int mode) { setConnectionMode(mode); }
 
 Q_SIGNALS:
     // The sensor chosen between several by serial number; empty: none.
@@ -276,7 +276,61 @@ private:
 
     QThread *m_workerThread = nullptr;
     Worker *m_worker = nullptr;
-    int connectionMode = 0; // 0 none, 1 Ethernet, 2 serial (bitwise)
+
+    // Everything that decides which controls are on and whether the data
+    // shown are live: the link asked for, what the worker reports of it, the
+    // console's halt. Changed only through changeLink(), after which
+    // applyLinkState() sets every control, LED and stale look from it.
+    struct LinkState
+    {
+        int connectionMode = 0;      // the link asked for: 0 none, 1 Ethernet, 2 serial (bitwise)
+        bool halted = false;         // the console's halt: nothing is written to the serial port
+        bool buttonsAllowed = false; // the worker is neither reading nor sending settings
+        QString lostPort;            // the serial device lost, while the link to it stands
+        bool searching = false;      // the Ethernet link looks for its sensor
+        bool stale = false;          // the sensor's data stopped (at staleSince) while linked
+        QString staleSince;
+        QString unanswered;          // a read of the user's that nothing answered, said so
+        bool ethernetHardware = true; // the device read last may have an Ethernet port
+        // The worker's status texts: green (the link works) or not.
+        bool serialStatusLive = false;
+        bool ethernetStatusLive = false;
+        // The actions the worker has turned off (connect, Ethernet, halt, configure).
+        bool connectOff = false;
+        bool ethernetConnectOff = false;
+        bool haltOff = false;
+        bool configureOff = false;
+        // Whether the instruments show received values, and whether the last
+        // sample carried their fields.
+        bool instrumentsHoldValues = false;
+        bool attitudeCarried = false;
+        bool headingCarried = false;
+    };
+    LinkState m_link;
+    // The editor's and the status display's view of the link asked for.
+    const int &connectionMode = m_link.connectionMode;
+    template <typename Change>
+    void changeLink(Change change)
+    {
+        change(m_link);
+        applyLinkState();
+    }
+    void applyLinkState();
+    // Why the values on screen are not live, or empty when they are.
+    QString readoutsStaleText() const;
+    QString instrumentStaleText(bool carried, const QString &notCarried) const;
+    // The active link's LED turns while logging only when data arrive on it.
+    bool activeLinkLive() const;
+    // Each LED's image as its status text chose it, and whether the logging
+    // LED's turning has put a frame of its own in its place.
+    QString m_serialLedImage;
+    QString m_ethernetLedImage;
+    // The form's tooltip of Configure, to which the reason it is off is added.
+    QString m_configureToolTip;
+    // Data could arrive on the link as last applied (for the charts' gaps).
+    bool m_dataFlowing = false;
+    bool m_serialLedTurned = false;
+    bool m_ethernetLedTurned = false;
     EventLog *m_eventLog = nullptr;
     bool m_logging = false;
     QString m_dataLogFailure; // the worker's reason why the last data log could not be opened
@@ -304,8 +358,6 @@ private:
     QString ethernetStatusShown(const QString &text) const;
     // Says, beside the settings tabs, that their values are from the last answer.
     QLabel *m_settingsNote = nullptr;
-    QString m_unansweredNote;
-    QString m_readoutsBeforeNote;
     // The serial number of the sensor linked last over Ethernet, kept across runs.
     static QString lastLinkedSensor();
     static void rememberLinkedSensor(const QString &serialNumber);
@@ -386,18 +438,9 @@ private:
     uint32_t m_datagramCounter = 0; // settings datagrams built so far
 
     QList<QPixmap> m_ledFrames;
-    // Apply and Send Command as the worker allows them; a halted console
-    // keeps off those whose bytes would go to the serial port, as the worker
-    // writes nothing there while halted.
-    bool m_buttonsAllowed = false;
-    // The port whose device was lost, while the link to it stands.
-    QString m_lostPort;
-    bool m_ethernetSearching = false;
-    // A link ended or begun: what the lost device left is over.
-    void forgetLostDevice();
-    // Send Command, the Applies and Read IMU Settings as the link, a halt and
-    // a lost device allow them; each one that is off says why.
-    void updateSendButtons();
+    // The link asked for changes: what the last one left (a lost device, a
+    // search, a stopped stream) is over.
+    void setConnectionMode(int mode);
     // The read-outs keep their last values but look stale, saying why; an
     // empty text makes them current again.
     void showReadoutsStale(const QString &why);

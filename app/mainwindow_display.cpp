@@ -19,6 +19,7 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
         updateDataDisplay(sample, record.dataFlg);
     // A Custom layout is only plotted.
 
+    m_chartDialog->setCarriedFields(DialogChart::fieldsOf(record.dataFlg));
     m_chartDialog->RealtimeHeaveDataPlot(sample);
     m_chartDialog->RealtimeAccDataPlot(sample);
     m_chartDialog->RealtimeAngDataPlot(sample);
@@ -194,12 +195,26 @@ void MainWindow::updateDataDisplay(OutputDataType sample, unsigned char *dataFlg
     m_compass.mHeading = sample[OutputDataType::Yaw].toDouble();
     m_attitude.mRoll = static_cast<float>(sample[OutputDataType::Roll].toDouble());
     m_attitude.mPitch = static_cast<float>(sample[OutputDataType::Pitch].toDouble());
+
+    // The instruments are written whatever the layout; one whose fields it
+    // does not carry shows values that are not the sensor's, and says so.
+    const bool attitude = present(0, 0x80) && present(0, 0x40);
+    const bool heading = present(0, 0x20);
+    const LinkState &s = m_link;
+    if (!s.instrumentsHoldValues || s.attitudeCarried != attitude || s.headingCarried != heading) {
+        changeLink([attitude, heading](LinkState &link) {
+            link.instrumentsHoldValues = true;
+            link.attitudeCarried = attitude;
+            link.headingCarried = heading;
+        });
+    }
 }
 
 void MainWindow::clearDataDisplay()
 {
-    // "NA" is no old value.
-    showReadoutsStale(QString());
+    // The instruments keep the values they had, which are no longer the sensor's.
+    if (m_link.instrumentsHoldValues)
+        changeLink([](LinkState &s) { s.instrumentsHoldValues = false; });
     setHeaveText(ui->lcdNumberHeave, QStringLiteral("88.88"));
     setReadoutText(ui->labelRoll, QStringLiteral("Roll  : NA"));
     setReadoutText(ui->labelRollRate, QStringLiteral("Roll  : NA"));
@@ -222,53 +237,6 @@ void MainWindow::m_consoleInsertPlainText(QByteArray data)
     m_console->insertText(data);
 }
 
-void MainWindow::haltSerialPortAction()
-{
-    const bool halt = ui->actionHaltSerialPort->isChecked();
-    m_console->setHalt(halt);
-    Q_EMIT signalConsoleHalt(halt);
-    updateSendButtons();
-}
-
-void MainWindow::updateSendButtons()
-{
-    const bool serial = connectionMode & 2;
-    const bool halted = ui->actionHaltSerialPort->isChecked();
-    // Nothing reaches a lost device, halted or not.
-    const bool lost = serial && !m_lostPort.isEmpty();
-    const QString lostText = tr("Device lost on %1: disconnect and connect again").arg(m_lostPort);
-    const bool searching = (connectionMode & 1) && m_ethernetSearching;
-    // The worker holds them off until it has read the device (a port that does
-    // not answer is read again and again), and while it sends settings to it.
-    const QString busyText = m_buttonsAllowed    ? QString()
-                             : connectionMode == 0 ? tr("Not connected: there is no IMU to write to")
-                             : searching         ? tr("The link is looking for the sensor")
-                                                 : tr("The IMU's settings are being read or sent: wait for its answers");
-    const QString sendOff = lost     ? lostText
-                            : halted ? tr("Terminal window halted: commands are not sent")
-                                     : busyText;
-    ui->pushButtonSendCmd->setEnabled(m_buttonsAllowed && serial && sendOff.isEmpty());
-    ui->pushButtonSendCmd->setToolTip(sendOff);
-    // Settings go out as datagrams on Ethernet, which a halt does not stop.
-    const QString applyOff =
-        lost ? lostText : (halted && serial) ? tr("Terminal window halted: settings are not sent") : busyText;
-    for (QPushButton *button : {ui->pushButtonApplyChangesIMU, ui->pushButtonApplyProtocol,
-                                ui->pushButtonApplyChangesIMUOutputSettings, ui->pushButtonApplyChangesEthernet}) {
-        button->setEnabled(m_buttonsAllowed && applyOff.isEmpty());
-        button->setToolTip(applyOff);
-    }
-    // A read writes its get commands to the serial port like a typed command.
-    const QString readOff = connectionMode == 0  ? tr("Not connected: there is no IMU to read")
-                            : lost               ? lostText
-                            : (halted && serial) ? tr("Terminal window halted: settings are not read")
-                            : searching          ? tr("The link is looking for the sensor: its settings are read once "
-                                                      "it is found")
-                                                 : QString();
-    ui->actionReadSettings->setEnabled(readOff.isEmpty());
-    ui->actionReadSettings->setToolTip(readOff.isEmpty() ? tr("Read IMU Settings")
-                                                         : tr("Read IMU Settings (%1)").arg(readOff));
-}
-
 void MainWindow::showReadoutsStale(const QString &why)
 {
     // Called for every sample that resets them: only a change costs anything.
@@ -278,37 +246,6 @@ void MainWindow::showReadoutsStale(const QString &why)
         readout->setEnabled(why.isEmpty());
         readout->setToolTip(why);
     }
-}
-
-void MainWindow::outputStale(bool stale, QString since)
-{
-    if (stale && m_chartDialog)
-        m_chartDialog->streamStopped();
-    showReadoutsStale(stale ? tr("No data since %1: the last values received").arg(since) : QString());
-}
-
-void MainWindow::settingsUnanswered(QString text)
-{
-    // The read-outs say it until the answer; then they look as before, unless
-    // a sample has reset them meanwhile.
-    if (!text.isEmpty()) {
-        if (m_unansweredNote.isEmpty())
-            m_readoutsBeforeNote = ui->labelRoll->isEnabled() ? QString() : ui->labelRoll->toolTip();
-        showReadoutsStale(text);
-    } else if (!m_unansweredNote.isEmpty() && ui->labelRoll->toolTip() == m_unansweredNote) {
-        showReadoutsStale(m_readoutsBeforeNote);
-    }
-    m_unansweredNote = text;
-    m_settingsNote->setText(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
-    m_settingsNote->setVisible(!text.isEmpty());
-}
-
-void MainWindow::consoleHaltReleased()
-{
-    if (!ui->actionHaltSerialPort->isChecked())
-        return;
-    ui->actionHaltSerialPort->setChecked(false);
-    haltSerialPortAction();
 }
 
 void MainWindow::on_actionClear_triggered()

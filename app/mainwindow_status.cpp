@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -26,15 +27,16 @@ struct StatusLook
 {
     const char *led;
     bool disconnected;
+    bool live; // green: the link works
 };
 
 StatusLook statusLook(const QString &text)
 {
     if (text.contains(QLatin1String("Disconnected")))
-        return {":/images/red-led.png", true};
+        return {":/images/red-led.png", true, false};
     if (text.contains(QLatin1String("Connected")))
-        return {":/images/green-led.png", false};
-    return {":/images/orange-led.png", false};
+        return {":/images/green-led.png", false, true};
+    return {":/images/orange-led.png", false, false};
 }
 
 } // namespace
@@ -43,9 +45,12 @@ void MainWindow::showStatusMessage(const QString &text)
 {
     labelSerialPortStatus->setText(text);
     const StatusLook look = statusLook(text);
-    label_SerialLed->setPixmap(QPixmap(QLatin1String(look.led)));
+    m_serialLedImage = QLatin1String(look.led);
+    m_serialLedTurned = false;
+    label_SerialLed->setPixmap(QPixmap(m_serialLedImage));
     ui->actionConnect->setToolTip(look.disconnected ? QStringLiteral("Connect to serial port")
                                                     : QStringLiteral("Disconnect serial port"));
+    changeLink([&look](LinkState &s) { s.serialStatusLive = look.live; });
 }
 
 QString MainWindow::ethernetStatusShown(const QString &text) const
@@ -53,7 +58,10 @@ QString MainWindow::ethernetStatusShown(const QString &text) const
     // The linked sensor by its serial number: with several on one network
     // the address alone does not say which it is.
     const QString connected = QStringLiteral("Connected");
-    if (!(connectionMode & 1) || factorysettings.serialNr.isEmpty() || !text.startsWith(connected))
+    const QString &serial = factorysettings.serialNr;
+    // Before the sensor has told its number the window holds a placeholder.
+    const bool told = !serial.isEmpty() && std::all_of(serial.cbegin(), serial.cend(), [](QChar c) { return c.isDigit(); });
+    if (!(connectionMode & 1) || !told || !text.startsWith(connected))
         return text;
     return tr("Connected to SN %1").arg(factorysettings.serialNr) + text.mid(connected.size());
 }
@@ -63,10 +71,13 @@ void MainWindow::showEthernetStatusMessage(const QString &text)
     m_ethernetStatusText = text;
     labelEthernetStatus->setText(ethernetStatusShown(text));
     const StatusLook look = statusLook(text);
-    label_EthernetLed->setPixmap(QPixmap(QLatin1String(look.led)));
+    m_ethernetLedImage = QLatin1String(look.led);
+    m_ethernetLedTurned = false;
+    label_EthernetLed->setPixmap(QPixmap(m_ethernetLedImage));
     ui->actionEthernetConnect->setToolTip(look.disconnected ? QStringLiteral("Connect Ethernet")
                                                             : QStringLiteral("Disconnect Ethernet"));
-    setLinkStatus(!look.disconnected && text.contains(QLatin1String("Connected")) ? 1 : 0);
+    setLinkStatus(look.live ? 1 : 0);
+    changeLink([&look](LinkState &s) { s.ethernetStatusLive = look.live; });
 }
 
 void MainWindow::showStatusMessageSlot(QString text)
@@ -105,50 +116,6 @@ void MainWindow::setProgressBar(int mode, int value)
     default:
         break;
     }
-}
-
-void MainWindow::enableAllButtons(bool on)
-{
-    ui->pushButtonSelectAllPrtParameters->setEnabled(on);
-    ui->pushButtonClearAllPrtParameters->setEnabled(on);
-    m_buttonsAllowed = on;
-    updateSendButtons();
-}
-
-void MainWindow::enableAllButtonsSlot(bool on)
-{
-    enableAllButtons(on);
-}
-
-// Actions named by the worker's mask bits: 0x1 connect, Ethernet connect and
-// halt; 0x2 connect; 0x4 configure; 0x8 Ethernet connect (checked state only).
-static QList<QAction *> actionsOfMask(const Ui_MainWindow *ui, int mask, bool ethernetBit)
-{
-    QList<QAction *> actions;
-    if (mask & 0x1)
-        actions << ui->actionConnect << ui->actionEthernetConnect << ui->actionHaltSerialPort;
-    if (mask & 0x2)
-        actions << ui->actionConnect;
-    if (mask & 0x4)
-        actions << ui->actionConfigure;
-    if (ethernetBit && (mask & 0x8))
-        actions << ui->actionEthernetConnect;
-    return actions;
-}
-
-void MainWindow::enableAllActionsSlot(bool on, int mask)
-{
-    for (QAction *action : actionsOfMask(ui, mask, false))
-        action->setEnabled(on);
-}
-
-void MainWindow::actionsSetCheckedSlot(bool on, int mask)
-{
-    for (QAction *action : actionsOfMask(ui, mask, true))
-        action->setChecked(on);
-    // An unchecked Connect offers to connect, whatever the status text says.
-    if (!on && (mask & 0x3))
-        ui->actionConnect->setToolTip(QStringLiteral("Connect to serial port"));
 }
 
 // The worker's reports that a data log file could not be opened or written;
@@ -209,17 +176,25 @@ void MainWindow::rotateLabel()
 
     QLabel *led = nullptr;
     QLabel *status = nullptr;
+    bool *turned = nullptr;
     if (connectionMode & 2) {
         led = label_SerialLed;
         status = labelSerialPortStatus;
+        turned = &m_serialLedTurned;
     } else if (connectionMode & 1) {
         led = label_EthernetLed;
         status = labelEthernetStatus;
+        turned = &m_ethernetLedTurned;
     } else {
         return;
     }
-    led->setPixmap(m_ledFrames.at(m_ledFrame % m_ledFrames.size()));
-    ++m_ledFrame;
+    // The LED turns only while data arrive: written to the log or not, a
+    // silent, lost or searching link keeps the colour its status gives it.
+    if (activeLinkLive()) {
+        led->setPixmap(m_ledFrames.at(m_ledFrame % m_ledFrames.size()));
+        ++m_ledFrame;
+        *turned = true;
+    }
     if (!status->text().contains(QFileInfo(m_settings->fileName).fileName()))
         status->setText(status->text() + dataLogSuffix(m_settings->fileName));
 }

@@ -233,6 +233,8 @@ private Q_SLOTS:
     void cachedPictureEqualsDirect_data();
     void cachedPictureEqualsDirect();
     void instrumentWindowsPaintWhileShown();
+    void staleInstrumentsLookGrey_data();
+    void staleInstrumentsLookGrey();
 };
 
 void TestCharts::sampleLandsInItsCurve_data()
@@ -354,7 +356,9 @@ void TestCharts::curvesContinueWithAGap_data()
     QTest::addColumn<int>("graph");
     QTest::addColumn<int>("field");
     // Paused by its box; empty: by closing the window; "stream": the sensor's
-    // data stopped while the window stayed open.
+    // data stopped while the window stayed open; "not carried": the output's
+    // layout left the field out for a while (its sample still holding the
+    // field's last value).
     QTest::addColumn<QString>("boxName");
 
     // Closing clears the acceleration and angle curves, so only the heave and
@@ -370,6 +374,12 @@ void TestCharts::curvesContinueWithAGap_data()
     QTest::newRow("roll, box off") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 0 << 0
                                    << "checkBoxRoll";
     QTest::newRow("az, box off") << &DialogChart::RealtimeAccDataPlot << "linearDataPlot" << 2 << 17 << "checkBoxAz";
+    QTest::newRow("roll, not carried") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 0 << 0
+                                       << "not carried";
+    QTest::newRow("ay, not carried") << &DialogChart::RealtimeAccDataPlot << "linearDataPlot" << 1 << 16
+                                     << "not carried";
+    QTest::newRow("heave velocity, not carried")
+        << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 1 << 14 << "not carried";
     QTest::newRow("pitch, stream stopped") << &DialogChart::RealtimeAngDataPlot << "angularDataPlot" << 1 << 1
                                            << "stream";
     QTest::newRow("heave, stream stopped") << &DialogChart::RealtimeHeaveDataPlot << "linearAccDataPlot" << 0 << 11
@@ -399,6 +409,13 @@ void TestCharts::curvesContinueWithAGap()
         chart->setActiveStatus(true);
     } else if (boxName == QLatin1String("stream")) {
         chart->streamStopped();
+    } else if (boxName == QLatin1String("not carried")) {
+        chart->setCarriedFields(~(1u << field));
+        for (double t : {20.0, 25.0, 30.0}) {
+            chart->at(t);
+            (chart.get()->*function)(oneField(field, QStringLiteral("1")));
+        }
+        chart->setCarriedFields(~0u);
     } else {
         box(*chart, qPrintable(boxName))->setChecked(false);
         chart->at(25.0);
@@ -1138,6 +1155,63 @@ void TestCharts::instrumentWindowsPaintWhileShown()
     meter.mRoll = -20;
     QTest::qWait(600);
     QCOMPARE(meter.renders, hidden);
+}
+
+
+// A channel spread of a pixel: 0 for a shade of grey.
+static int colourfulness(const QColor &c)
+{
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+}
+
+static int mostColourful(const QImage &image)
+{
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, colourfulness(image.pixelColor(x, y)));
+    return most;
+}
+
+void TestCharts::staleInstrumentsLookGrey_data()
+{
+    QTest::addColumn<bool>("compass");
+    QTest::newRow("attitude") << false;
+    QTest::newRow("compass") << true;
+}
+
+// Stale, an instrument keeps its values but shows them in grey, faded, with
+// the reason written across the dial; live again, in its colours.
+void TestCharts::staleInstrumentsLookGrey()
+{
+    QFETCH(bool, compass);
+    std::unique_ptr<RasterWindow> window;
+    if (compass) {
+        auto c = std::make_unique<eCompass>();
+        c->mHeading = 120.0;
+        window = std::move(c);
+    } else {
+        auto a = std::make_unique<AttitudeMeter>();
+        a->mRoll = 20.0f;
+        window = std::move(a);
+    }
+    const QImage live = paint(*window);
+    QVERIFY(mostColourful(live) > 100);
+
+    const QString why = QStringLiteral("No data since 12:34:56: the last values received");
+    window->setStale(why);
+    QCOMPARE(window->staleText(), why);
+    const QImage stale = paint(*window);
+    QVERIFY2(mostColourful(stale) <= 8, qPrintable(QString::number(mostColourful(stale))));
+    // The reason is written on the band across the lower dial: dark text on light.
+    int dark = 0;
+    for (int y = 240; y < 300; ++y)
+        for (int x = 60; x < 340; ++x)
+            dark += stale.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+    QVERIFY(dark > 50);
+
+    window->setStale(QString());
+    QCOMPARE(paint(*window), live);
 }
 
 QTEST_MAIN(TestCharts)

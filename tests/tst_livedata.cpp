@@ -8,6 +8,7 @@
 #include "dialogchart.h"
 #include "frames.h"
 #include "mainwindow.h"
+#include "rasterwindow.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
 #include "startup.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QProgressBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -40,7 +42,9 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -83,6 +87,28 @@ struct Shown
 };
 
 const char *const chartNames[] = {"linearDataPlot", "linearAccDataPlot", "angularDataPlot", "angularRateDataPlot"};
+
+// The instrument window's picture as it would be painted now.
+QImage pictureOf(const RasterWindow &window)
+{
+    QImage image(window.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const_cast<RasterWindow &>(window).drawPicture(&painter);
+    return image;
+}
+
+// No colour anywhere: every pixel a shade of grey (text edges allowed a little).
+bool isGrey(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 8)
+                return false;
+        }
+    return true;
+}
 
 } // namespace
 
@@ -249,8 +275,17 @@ private Q_SLOTS:
                                         "Yaw  : NA",  "Ax : NA",    "Ay : NA",   "Az : NA"};
         for (int n = 0; n < shown.size(); ++n) {
             const Shown &s = shown.at(n);
-            // Every sample reaches all four charts, whatever its record.
-            QCOMPARE(s.plotted, QList<int>(4, n + 1));
+            // Every sample reaches all four charts, whatever its record; the
+            // first curve of each (Ax, heave, roll, roll rate) takes a point
+            // only when the record's field bits say the field is carried.
+            const bool carried[] = {(s.record.dataFlg[1] & 0x80) != 0, (s.record.dataFlg[0] & 0x02) != 0,
+                                    (s.record.dataFlg[0] & 0x80) != 0, (s.record.dataFlg[0] & 0x10) != 0};
+            for (int chart = 0; chart < 4; ++chart)
+                QCOMPARE(s.plotted.at(chart), carried[chart] ? n + 1 : 0);
+            if (effect == Fill)
+                QCOMPARE(QList<bool>(std::begin(carried), std::end(carried)),
+                         (QList<bool>{filled.contains(QLatin1String("labelAx")), filled.contains(QLatin1String("heave")),
+                                      true, filled.contains(QLatin1String("labelRollRate"))}));
             if (effect == Keep) {
                 QVERIFY(!s.sample[OutputDataType::Roll].isEmpty());
                 QVERIFY(s.record.value > 21 && s.record.value < 0xFFFFFFF0u);
@@ -727,24 +762,40 @@ private Q_SLOTS:
         const QString connected = status->text();
         QVERIFY(connected.startsWith(QStringLiteral("Connected to ")));
         QVERIFY(roll->isEnabled());
+        // Data logging on: the LED turns while data arrive.
+        auto *led = child<QLabel>(&w, "label_SerialLed");
+        w.userSettings()->fileName = m_dir.filePath(QStringLiteral("stale-run.txt"));
+        child<QAction>(&w, "actionDataLogging")->trigger();
+        QTRY_VERIFY(!child<QAction>(&w, "actionSelectFile")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!sameImage(led->pixmap(), ":/images/green-led.png"), 5000);
 
         sensor.stopStream();
         const QString port = portNameOf(sensor);
         QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("No data from %1 since ").arg(port)), 10000);
-        QVERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/orange-led.png"));
-        const QString since = status->text().section(QLatin1Char(' '), -1);
+        QVERIFY(sameImage(led->pixmap(), ":/images/orange-led.png"));
+        // Logging does not make the silent link look alive: the LED keeps
+        // its colour over more than one turn of the logging LED.
+        QTest::qWait(1500);
+        QVERIFY(sameImage(led->pixmap(), ":/images/orange-led.png"));
+        // The status text without the data log's file name.
+        const QString noData = status->text().section(QStringLiteral("<font"), 0, 0);
+        const QString since = noData.section(QLatin1Char(' '), -1);
         QTRY_VERIFY(!roll->isEnabled());
         for (QWidget *readout : w.readouts())
             QVERIFY(!readout->isEnabled() && readout->toolTip().contains(since));
         const QString shown = roll->text();
         QVERIFY(!shown.endsWith(QLatin1String("NA")));
         QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : readSerialData : ")
-                                                                  + status->text() + " @ "));
+                                                                  + noData + " @ "));
 
         sensor.startStream(Protocol::TSS1, 50);
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), connected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(connected), 10000);
         QTRY_VERIFY(roll->isEnabled());
         QVERIFY(roll->toolTip().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!sameImage(led->pixmap(), ":/images/green-led.png")
+                                     && !sameImage(led->pixmap(), ":/images/orange-led.png"),
+                                 5000);
+        child<QAction>(&w, "actionDataLogging")->trigger();
     }
 
     // The worker's requests by mask, the progress bar and the buttons.
@@ -798,6 +849,245 @@ private Q_SLOTS:
             QVERIFY2(child<QPushButton>(&w, name)->isEnabled(), name);
         QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
         QVERIFY(!compass->isEnabled());
+    }
+
+    // The controls follow one record of the link, whatever order the
+    // worker's requests and the window's own changes arrive in: Configure
+    // stays off under a serial link it would end, and Ethernet Connect on a
+    // device without an Ethernet port, though the worker turns them on.
+    void controlsFollowTheLinkState_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("configure under a serial link") << QStringLiteral("configure");
+        QTest::newRow("Ethernet connect without Ethernet hardware") << QStringLiteral("ethernet");
+    }
+
+    void controlsFollowTheLinkState()
+    {
+        QFETCH(QString, what);
+        MainWindow w;
+        w.show();
+        auto *configure = child<QAction>(&w, "actionConfigure");
+        auto *ethernet = child<QAction>(&w, "actionEthernetConnect");
+        if (what == QLatin1String("configure")) {
+            const QString tip = configure->toolTip();
+            w.setLinkRequestForTest(2);
+            QVERIFY(!configure->isEnabled());
+            // The worker ends a port it closed with Configure on (4), and the
+            // end of a probe turns the link actions on (1).
+            QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, true), Q_ARG(int, 0x4));
+            QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, true), Q_ARG(int, 0x1));
+            QVERIFY(!configure->isEnabled());
+            QVERIFY2(configure->toolTip().contains(QLatin1String("disconnect")), qPrintable(configure->toolTip()));
+            w.setLinkRequestForTest(0);
+            QVERIFY(configure->isEnabled());
+            QCOMPARE(configure->toolTip(), tip);
+        } else {
+            w.setLinkRequestForTest(2);
+            FactorySettingsT identity;
+            identity.hardwareId = QStringLiteral("212"); // no Ethernet port
+            w.enableSpecialHardwareFeature(identity);
+            QVERIFY(!ethernet->isEnabled());
+            QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, false), Q_ARG(int, 0x1));
+            QMetaObject::invokeMethod(&w, "enableAllActionsSlot", Q_ARG(bool, true), Q_ARG(int, 0x1));
+            QVERIFY(!ethernet->isEnabled());
+            QVERIFY(child<QAction>(&w, "actionConnect")->isEnabled());
+            identity.hardwareId = QStringLiteral("31");
+            w.enableSpecialHardwareFeature(identity);
+            QVERIFY(ethernet->isEnabled());
+            // Only while the link to that device stands: the next sensor may
+            // be reached by Ethernet.
+            identity.hardwareId = QStringLiteral("212");
+            w.enableSpecialHardwareFeature(identity);
+            QVERIFY(!ethernet->isEnabled());
+            w.setLinkRequestForTest(0);
+            QVERIFY(ethernet->isEnabled());
+        }
+    }
+
+    // With data logging on, the active link's LED turns only while data
+    // arrive on it: beside a link that does not answer, is lost, waits for
+    // or searches its sensor, or whose data stopped, it keeps the colour its
+    // status gives it, also after it had turned.
+    void loggingLedFollowsLiveness_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("turns");
+        const QString connected = QStringLiteral("Connected to pts/9 : 115200, 8, None, 1");
+        QTest::newRow("serial, data arrive") << 2 << connected << QString() << true;
+        QTest::newRow("serial, no answer") << 2 << QStringLiteral("No answer from pts/9") << QString() << false;
+        QTest::newRow("serial, device lost") << 2 << QStringLiteral("Device lost on pts/9") << "lost" << false;
+        QTest::newRow("serial, data stopped") << 2 << connected << "stale" << false;
+        QTest::newRow("Ethernet, data arrive") << 1 << QStringLiteral("Connected") << QString() << true;
+        QTest::newRow("Ethernet, waiting") << 1 << QStringLiteral("Waiting for the sensor") << QString() << false;
+        QTest::newRow("Ethernet, no data") << 1 << QStringLiteral("Sensor answers, no data arrives") << QString()
+                                           << false;
+        QTest::newRow("Ethernet, searching") << 1 << QStringLiteral("Connected") << "searching" << false;
+        QTest::newRow("Ethernet, data stopped") << 1 << QStringLiteral("Connected") << "stale" << false;
+    }
+
+    void loggingLedFollowsLiveness()
+    {
+        QFETCH(int, link);
+        QFETCH(QString, status);
+        QFETCH(QString, event);
+        QFETCH(bool, turns);
+        MainWindow w;
+        w.userSettings()->fileName = m_dir.filePath(QStringLiteral("led.txt"));
+        w.setLinkRequestForTest(link);
+        const char *const slot = link == 2 ? "showStatusMessageSlot" : "showEthernetStatusMessageSlot";
+        auto *led = child<QLabel>(&w, link == 2 ? "label_SerialLed" : "label_EthernetLed");
+        QMetaObject::invokeMethod(&w, "dataCapturingStatus", Q_ARG(bool, true));
+        // Turning while data arrive.
+        QMetaObject::invokeMethod(&w, slot, Q_ARG(QString, QString::fromLatin1(link == 2 ? "Connected to pts/9" : "Connected")));
+        const QImage green = led->pixmap().toImage();
+        bool turned = false;
+        for (int tick = 0; tick < 30; ++tick) {
+            w.rotateLabel();
+            turned |= led->pixmap().toImage() != green;
+        }
+        QVERIFY(turned);
+
+        QMetaObject::invokeMethod(&w, slot, Q_ARG(QString, status));
+        if (event == QLatin1String("lost"))
+            QMetaObject::invokeMethod(&w, "serialDeviceLost", Q_ARG(QString, QStringLiteral("pts/9")));
+        else if (event == QLatin1String("stale"))
+            QMetaObject::invokeMethod(&w, "outputStale", Q_ARG(bool, true), Q_ARG(QString, QStringLiteral("12:00:00")));
+        else if (event == QLatin1String("searching"))
+            QMetaObject::invokeMethod(&w, "ethernetSearching", Q_ARG(bool, true));
+        const QImage statusLed = led->pixmap().toImage();
+        if (!turns)
+            QVERIFY(sameImage(led->pixmap(), status.contains(QLatin1String("Connected")) ? ":/images/green-led.png"
+                                                                                          : ":/images/orange-led.png"));
+        turned = false;
+        for (int tick = 0; tick < 30; ++tick) {
+            w.rotateLabel();
+            turned |= led->pixmap().toImage() != statusLed;
+        }
+        QCOMPARE(turned, turns);
+        // The file name stays in the status text, live or not.
+        QVERIFY(child<QLabel>(&w, link == 2 ? "labelSerialPortStatus" : "labelEthernetStatus")
+                    ->text()
+                    .startsWith(status + QStringLiteral("<font color=green>")));
+    }
+
+    // The attitude and compass windows show whether their values are the
+    // sensor's: greyed with the reason written across the dial before any
+    // data, when the layout does not carry their fields and when the stream
+    // stops, and in colour again with the data.
+    void instrumentsShowStaleData()
+    {
+        StandinSensor sensor;
+        QVERIFY(sensor.start());
+        g_ports = {portItemOf(sensor)};
+        MainWindow w;
+        w.show();
+        const RasterWindow &attitude = w.attitudeWindow();
+        const RasterWindow &compass = w.compassWindow();
+        QCOMPARE(attitude.staleText(), QStringLiteral("No data"));
+        QCOMPARE(compass.staleText(), QStringLiteral("No data"));
+        QVERIFY(isGrey(pictureOf(w.attitudeWindow())));
+
+        // TSS1 carries roll and pitch, not the heading.
+        sensor.startStream(Protocol::TSS1, 50);
+        QVERIFY(connectAndRead(w));
+        auto *roll = child<QLabel>(&w, "labelRoll");
+        QTRY_VERIFY_WITH_TIMEOUT(!roll->text().endsWith(QLatin1String("NA")), 5000);
+        QTRY_VERIFY(attitude.staleText().isEmpty());
+        QVERIFY(!isGrey(pictureOf(w.attitudeWindow())));
+        QVERIFY2(compass.staleText().startsWith(QStringLiteral("The heading is not in the sensor's output")),
+                 qPrintable(compass.staleText()));
+        QVERIFY(isGrey(pictureOf(w.compassWindow())));
+
+        sensor.stopStream();
+        auto *status = child<QLabel>(&w, "labelSerialPortStatus");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QLatin1String(" since ")), 10000);
+        const QString since = status->text().section(QLatin1Char(' '), -1);
+        QTRY_VERIFY(!attitude.staleText().isEmpty());
+        QVERIFY2(attitude.staleText().startsWith(QStringLiteral("No data since ") + since), qPrintable(attitude.staleText()));
+        QCOMPARE(attitude.staleText(), roll->toolTip());
+        QVERIFY(isGrey(pictureOf(w.attitudeWindow())));
+        // The heading it shows was never the sensor's, stream or not.
+        QVERIFY(compass.staleText().startsWith(QStringLiteral("The heading is not in the sensor's output")));
+
+        sensor.startStream(Protocol::TSS1, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(attitude.staleText().isEmpty(), 10000);
+        QVERIFY(!isGrey(pictureOf(w.attitudeWindow())));
+
+        // The device goes: its last values are shown as such.
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        sensor.closeMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(title, QStringLiteral("Critical Error"), 10000);
+        QVERIFY2(attitude.staleText().startsWith(QStringLiteral("Device lost on ") + portNameOf(sensor)),
+                 qPrintable(attitude.staleText()));
+        QVERIFY(isGrey(pictureOf(w.attitudeWindow())));
+
+        // Ended: the values stay, and are no longer the sensor's.
+        child<QAction>(&w, "actionConnect")->trigger();
+        QCOMPARE(attitude.staleText(), QStringLiteral("No data"));
+    }
+
+    // The charts draw no line across a time without data, and no curve of a
+    // field the output no longer carries: a Disconnect and Connect leaves a
+    // gap, and the heading's curve ends at its last real sample when a
+    // layout without it follows.
+    void chartsEndAtTheLastRealSample()
+    {
+        MainWindow w;
+        w.show();
+        w.chartDialog()->DataDisplayFlag.fill(true);
+        QMetaObject::invokeMethod(&w, "on_actionChartViewer_triggered");
+        for (const char *name : {"checkBoxRoll", "checkBoxYaw"})
+            child<QCheckBox>(w.chartDialog(), name)->setChecked(true);
+        OutputProtocolType all;
+        all.value = 2; // BinaryData: every field
+        all.dataFlg[0] = 0xFF;
+        all.dataFlg[1] = 0xE0;
+        all.valid = true;
+        OutputProtocolType tss1 = all;
+        tss1.value = 3;
+        tss1.dataFlg[0] = 0xC2; // roll, pitch, heave
+        tss1.dataFlg[1] = 0;
+        OutputDataType sample;
+        for (int i = 0; i < OutputDataType::Size; ++i)
+            sample[i] = QString::number(i + 1);
+        const auto feed = [&](const OutputProtocolType &record) {
+            for (int i = 0; i < 3; ++i) {
+                QTest::qWait(20);
+                w.dispalyOutputData(sample, record);
+            }
+        };
+        auto *angles = child<QCustomPlot>(w.chartDialog(), "angularDataPlot");
+        const auto values = [angles](int graph) {
+            QList<double> v;
+            for (auto it = angles->graph(graph)->data()->constBegin(); it != angles->graph(graph)->data()->constEnd(); ++it)
+                v << it->value;
+            return v;
+        };
+
+        w.setLinkRequestForTest(2);
+        feed(all);
+        w.setLinkRequestForTest(0);
+        w.setLinkRequestForTest(2);
+        feed(all);
+        QList<double> rollValues = values(0);
+        QCOMPARE(rollValues.size(), 3 + 1 + 3);
+        QVERIFY(std::isnan(rollValues.at(3)));
+
+        feed(tss1);
+        QCOMPARE(values(0).size(), 3 + 1 + 6);
+        QCOMPARE(values(2).size(), 3 + 1 + 3); // yaw: nothing after its last real sample
+        auto *yawBox = child<QCheckBox>(w.chartDialog(), "checkBoxYaw");
+        QVERIFY2(yawBox->toolTip().startsWith(QLatin1String("Not in the sensor's output")), qPrintable(yawBox->toolTip()));
+        QVERIFY(child<QCheckBox>(w.chartDialog(), "checkBoxRoll")->toolTip().isEmpty());
+        feed(all);
+        QVERIFY(yawBox->toolTip().isEmpty());
+        const QList<double> yaw = values(2);
+        QCOMPARE(yaw.size(), 3 + 1 + 3 + 1 + 3);
+        QVERIFY(std::isnan(yaw.at(7)));
     }
 
     // Send Command stays off while the console is halted, also when the
@@ -913,7 +1203,8 @@ private Q_SLOTS:
 
         sensor.clearReceived();
         QVERIFY(connectAndRead(w));
-        QVERIFY(sensor.receivedLines().contains("$getappv#"));
+        // The pass ends as its last command goes out; the stand-in may take it a moment later.
+        QTRY_VERIFY(sensor.receivedLines().contains("$getappv#"));
         QVERIFY(!halt->isChecked());
         auto *apply = child<QPushButton>(&w, "pushButtonApplyChangesIMU");
         QVERIFY(apply->isEnabled());

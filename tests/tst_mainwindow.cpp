@@ -463,6 +463,7 @@ private Q_SLOTS:
     {
         MainWindow w;
         w.show();
+        w.setLinkRequestForTest(1);
         auto *note = child<QLabel>(&w, "labelSettingsNote");
         auto *roll = child<QLabel>(&w, "labelRoll");
         QVERIFY(!note->isVisible());

@@ -306,12 +306,56 @@ void DialogChart::RealtimeAngRateDataPlot(OutputDataType sample)
     plotSample(m_angRateChart, sample);
 }
 
+quint32 DialogChart::fieldsOf(const uint8_t dataFlg[4])
+{
+    static const struct
+    {
+        int byte;
+        uint8_t bit;
+        int field;
+    } bits[] = {
+        {0, 0x80, OutputDataType::Roll},    {0, 0x40, OutputDataType::Pitch},     {0, 0x20, OutputDataType::Yaw},
+        {0, 0x10, OutputDataType::RollRate}, {0, 0x08, OutputDataType::PitchRate}, {0, 0x04, OutputDataType::YawRate},
+        {0, 0x02, OutputDataType::Heave},   {0, 0x01, OutputDataType::HeaveVelocity},
+        {1, 0x80, OutputDataType::AccX},    {1, 0x40, OutputDataType::AccY},      {1, 0x20, OutputDataType::AccZ},
+    };
+    quint32 fields = 0;
+    for (const auto &b : bits)
+        if (dataFlg[b.byte] & b.bit)
+            fields |= 1u << b.field;
+    return fields;
+}
+
+void DialogChart::setCarriedFields(quint32 fields)
+{
+    if (fields == m_carriedFields)
+        return;
+    m_carriedFields = fields;
+    for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart}) {
+        for (int i = 0; i < chart->curveCount; ++i) {
+            const Curve &curve = chart->curves[i];
+            curve.box->setToolTip((fields & (1u << curve.field))
+                                      ? QString()
+                                      : tr("Not in the sensor's output: the curve ends at its last value received"));
+        }
+    }
+}
+
 void DialogChart::plotSample(Chart &chart, const OutputDataType &sample)
 {
-    bool anyChecked = false;
-    for (int i = 0; i < chart.curveCount; ++i)
-        anyChecked |= chart.curves[i].box->isChecked();
-    if (!anyChecked || !activeStatus)
+    // A field the output does not carry has no value to draw: its curve
+    // stops, and goes on after a gap once the field is carried again.
+    bool anyDrawn = false;
+    for (int i = 0; i < chart.curveCount; ++i) {
+        Curve &curve = chart.curves[i];
+        if (!curve.box->isChecked())
+            continue;
+        if (m_carriedFields & (1u << curve.field))
+            anyDrawn = true;
+        else
+            curve.gapPending = true;
+    }
+    if (!anyDrawn || !activeStatus)
         return;
 
     // Each chart counts its time from its own first recorded sample.
@@ -338,7 +382,7 @@ void DialogChart::plotSample(Chart &chart, const OutputDataType &sample)
 
     for (int i = 0; i < chart.curveCount; ++i) {
         Curve &curve = chart.curves[i];
-        if (!curve.box->isChecked())
+        if (!curve.box->isChecked() || !(m_carriedFields & (1u << curve.field)))
             continue;
         const float v = sample[curve.field].toFloat();
         QCPGraph *graph = plot->graph(i);

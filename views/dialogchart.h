@@ -33,6 +33,13 @@ public:
     // The sensor's data stopped: when they come back, every curve goes on
     // after a gap rather than a line across the silence.
     void streamStopped() { breakCurves(); }
+    // The sample fields the sensor's output carries, one bit per position of
+    // OutputDataType: the curve of a field not carried ends at its last real
+    // sample and goes on after a gap should the field come back.
+    // A box of a field not carried says so in its tooltip.
+    void setCarriedFields(quint32 fields);
+    // The fields a protocol record's field bits (dataFlg) mark as carried.
+    static quint32 fieldsOf(const uint8_t dataFlg[4]);
     // Escape closes the window as its close button does: it stops recording,
     // so that the Chart Viewer action opens it again.
     void reject() override;
@@ -117,6 +124,7 @@ private:
     Chart m_heaveChart;
     Chart m_angChart;
     Chart m_angRateChart;
+    quint32 m_carriedFields = ~0u;
     QStyle *m_fusion = nullptr;
     QBasicTimer m_replotTimer;
 };

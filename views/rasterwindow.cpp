@@ -48,9 +48,59 @@ void RasterWindow::renderNow()
 
 void RasterWindow::drawPicture(QPainter *painter)
 {
-    if (!(layerCaching && opaqueFirstLayer))
-        painter->fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-    render(painter);
+    if (staleReason.isEmpty()) {
+        if (!(layerCaching && opaqueFirstLayer))
+            painter->fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+        render(painter);
+        return;
+    }
+
+    // Stale: the same picture without its colours, faded, so that it cannot
+    // be taken for live values. Drawn at the device's own pixels and
+    // resolution, so the cached layers stay valid for the live picture.
+    const QPaintDevice *device = painter->device();
+    const qreal ratio = device->devicePixelRatio();
+    QImage picture(size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+    picture.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+    picture.fill(Qt::white);
+    {
+        QPainter live(&picture);
+        render(&live);
+    }
+    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    painter->save();
+    painter->resetTransform();
+    painter->setOpacity(1.0);
+    painter->drawImage(whole, picture.convertToFormat(QImage::Format_Grayscale8));
+    painter->fillRect(whole, QColor(255, 255, 255, 110));
+    drawStaleCaption(painter);
+    painter->restore();
+}
+
+// The reason on a light band across the lower part of the dial.
+void RasterWindow::drawStaleCaption(QPainter *painter) const
+{
+    const int side = std::min(width(), height());
+    QFont font = painter->font();
+    font.setPixelSize(std::max(9, side / 24));
+    painter->setFont(font);
+    const QRectF band(width() * 0.1, height() / 2.0 + side * 0.12, width() * 0.8, side * 0.2);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(255, 255, 255, 220));
+    painter->drawRoundedRect(band, 6, 6);
+    painter->setPen(QColor(0x40, 0x40, 0x44));
+    painter->drawText(band.adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap, staleReason);
+}
+
+void RasterWindow::setStale(const QString &why)
+{
+    if (why == staleReason)
+        return;
+    staleReason = why;
+    renderLater();
 }
 
 bool RasterWindow::event(QEvent *event)

@@ -40,6 +40,11 @@ public:
     // layers are checked against.
     void setLayerCaching(bool on);
 
+    // Why the values shown are no longer the sensor's (drawn in grey, faded,
+    // with this text across the dial), or empty when they are live.
+    void setStale(const QString &why);
+    const QString &staleText() const { return staleReason; }
+
 public Q_SLOTS:
     void renderLater();
     void renderNow();
@@ -85,6 +90,8 @@ private:
     QBackingStore *backingStore = nullptr;
     bool layerCaching = true;
     bool opaqueFirstLayer = false;
+    QString staleReason;
+    void drawStaleCaption(QPainter *painter) const;
 };
 
 #endif // TRELVIX_RASTERWINDOW_H

@@ -210,12 +210,12 @@ void MainWindow::enableSpecialHardwareFeature(FactorySettingsT identity)
     // An answer that came over Ethernet shows the hardware has it, whatever
     // its id says: the link, or its search, can always be ended and edited.
     const bool ethernet = hardwareHasEthernet(identity.hardwareId) || (connectionMode & 1);
-    ui->actionEthernetConnect->setEnabled(ethernet);
+    changeLink([ethernet](LinkState &s) { s.ethernetHardware = ethernet; });
     ui->groupBoxEthernet->setEnabled(ethernet);
 
     // The status names the sensor linked, and the next Connect offers it first.
     if ((connectionMode & 1) && !identity.serialNr.isEmpty()) {
         rememberLinkedSensor(identity.serialNr);
-        showEthernetStatusMessage(m_ethernetStatusText);
+        labelEthernetStatus->setText(ethernetStatusShown(m_ethernetStatusText));
     }
 }
