@@ -1,4 +1,5 @@
 // Program entry: prepares the application and runs the main window.
+#include "commandline.h"
 #include "common.h"
 #include "mainwindow.h"
 #include "startup.h"
@@ -9,6 +10,9 @@
 int qMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    std::optional<commandline::ReplayRequest> replay;
+    if (const std::optional<int> status = commandline::readWindowArguments(replay))
+        return *status;
     QLocale::setDefault(QLocale(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory));
 
     registerCrossThreadTypes();
@@ -27,10 +31,16 @@ int qMain(int argc, char **argv)
 
     MainWindow window(nullptr);
     window.show();
+    if (replay)
+        window.replayFromCommandLine(replay->log, replay->protocol, replay->frequency, replay->customFormat,
+                                     replay->customHeader);
     return QApplication::exec();
 }
 
 int main(int argc, char **argv)
 {
+    // An export needs no window and no display: it runs before any is made.
+    if (commandline::runsWithoutWindow(argc, argv))
+        return commandline::runWithoutWindow(argc, argv);
     return qMain(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "dialogsensorchoice.h"
 #include "eventlog.h"
 #include "settingsdialog.h"
+#include "shortcutguard.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
 
@@ -143,8 +144,13 @@ MainWindow::MainWindow(QWidget *parent)
     for (const int hz : {1, 2, 4, 5, 10, 20, 25, 50, 100})
         ui->IMUfreqBox->addItem(QString::number(hz), hz);
     ui->IMUfreqBox->setCurrentIndex(0);
-    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc})
+    for (QComboBox *box : {ui->comboBoxPrt0Prtc, ui->comboBoxPrt1Prtc, ui->comboBoxPrt2Prtc, ui->comboBoxPrt3Prtc}) {
         initProtocolComboBox(box, 1);
+        // Nothing is known of the ports' protocols before the device says, as
+        // with their baud rates.
+        box->addItem(tr("unknown"));
+        box->setCurrentIndex(box->count() - 1);
+    }
     initProtocolComboBox(ui->comboBoxEthProtocol, 2);
     ui->comboBoxEthTransporter->addItem(QStringLiteral("UDP"));
     ui->label_Protocol->setText(QStringLiteral("HEADER"));
@@ -211,6 +217,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_workerThread = new QThread(nullptr);
     m_worker->moveToThread(m_workerThread);
     makeConnections();
+    connectReplay();
     m_workerThread->start(QThread::HighPriority);
 
     // Filling the widgets is no edit of the user's; what they show is the device's until it reports.
@@ -450,6 +457,9 @@ void MainWindow::initActionsConnections()
     // and it closes the window by the usual close steps.
     addAction(ui->actionQuit);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    new DisabledShortcutGuard(this);
+    // Enter in the command box sends, as the button does.
+    connect(ui->lineEditCommand, &QLineEdit::returnPressed, ui->pushButtonSendCmd, &QPushButton::click);
 }
 
 void MainWindow::setAllButtonsStyle(const QString &sheet)

@@ -5,6 +5,7 @@
 
 #include "attitudemeter.h"
 #include "common.h"
+#include "datalogexport.h"
 #include "ecompass.h"
 #include "ethdatagram.h"
 #include "sensorroster.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class Console;
 class DialogAutoDetect;
@@ -30,6 +32,9 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QShortcut;
+class QToolBar;
+class ReplayBar;
 class QThread;
 class SettingsDialog;
 class Ui_MainWindow;
@@ -93,6 +98,22 @@ public:
     void ApplyChangesIMU(int initial);
     void ApplyProtocolChanges();
     void ApplyEthernetSettings(uint tab);
+    // Data logs. A replay plays a log through the receive path in place of
+    // a link (the worker answers with replayStarted or replayFailed);
+    // endReplay returns the window to its disconnected state.
+    void startReplay(const QString &path, datalog::LogKind kind, const datalog::LogProtocol &protocol,
+                     double frequency);
+    // A replay named on the command line: detection fills what is not given.
+    void replayFromCommandLine(const QString &path, const QString &protocolName, double frequency,
+                               const QByteArray &customFormat = {}, const QByteArray &customHeader = {});
+    void endReplay();
+    bool isReplaying() const { return !m_replayPath.isEmpty(); }
+    ReplayBar *replayBar() const { return m_replayBar; }
+    // Exports a prepared log as CSV into csvPath, showing progress with a
+    // way to cancel; the CSV file appears only whole.
+    datalog::ExportResult exportDataLog(const QString &logPath, const QString &csvPath,
+                                        const datalog::ExportResult &prepared);
+
     // Test hook: the link state as the connection actions would leave it.
     void setLinkRequestForTest(int mode) { setConnectionMode(mode); }
 
@@ -115,6 +136,12 @@ Q_SIGNALS:
     void signalScanVexloIMU(bool scan);
     void signalConsoleHalt(bool halt);
     void signalSendSerialCmd(QString text);
+    void signalStartReplay(QString path, bool ethernet, quint32 value, QByteArray format, QString header,
+                           double frequency);
+    void signalPauseReplay(bool paused);
+    void signalReplaySpeed(int speed);
+    void signalSeekReplay(qint64 sample);
+    void signalStopReplay();
 
 public Q_SLOTS:
     // Connections
@@ -166,6 +193,14 @@ public Q_SLOTS:
     void on_actionClear_triggered();
     void on_pushButtonSendCmd_clicked();
     void displayWorkerMessage(QString text, uint32_t code, bool flag);
+
+    // Data logs: replay and export
+    void on_actionReplayDataLog_triggered();
+    void on_actionExportDecodedValues_triggered();
+    void replayStarted(QString path, qint64 total);
+    void replayPosition(qint64 sample, qint64 total);
+    void replayFailed(QString path, QString reason);
+    void replayStopped(QString path);
 
     // Information boxes
     void ImuFactoryInformation();
@@ -248,6 +283,21 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void connectReplay();
+    // While a replay runs, the controls that would write or record are off, saying why.
+    void applyReplayState();
+    // The log at path as detection reads it (options fix what they give),
+    // or nullopt after a box saying why it cannot be used.
+    std::optional<datalog::ExportResult> readDataLog(const QString &path, datalog::ExportOptions options,
+                                                     const QString &title);
+    QString replayText() const;
+    QString m_replayPath;
+    bool m_replayEthernet = false;
+    bool m_replayStarting = false;
+    ReplayBar *m_replayBar = nullptr;
+    QToolBar *m_replayToolBar = nullptr;
+    QShortcut *m_replayEscape = nullptr;
+
     // The subnet mismatch this window warned of last.
     QStringList m_subnetWarned;
     // The window side of a serial link that is not there.
@@ -305,6 +355,9 @@ private:
         bool instrumentsHoldValues = false;
         bool attitudeCarried = false;
         bool headingCarried = false;
+        // The data log played in place of a link (its file name), else empty:
+        // nothing may write to a port meanwhile.
+        QString replaying;
     };
     LinkState m_link;
     // The editor's and the status display's view of the link asked for.

@@ -29,16 +29,17 @@ void MainWindow::dispalyOutputData(OutputDataType sample, OutputProtocolType rec
 // A read-out changes with every displayed sample. A label of fixed size takes a new
 // text without asking the whole window to lay itself out again, so each read-out
 // keeps one size whatever it shows: room for its caption and ReadoutValueChars
-// characters of a value in the form's font. A longer text (a field out of all
-// reason, such as 1e36 written out in full) is shown whole in a smaller font
-// instead of widening the read-out and squeezing the others; the next value that
-// fits brings the form's font back.
+// characters of a value in the form's font. A longer text is shown whole in a
+// smaller font, but not smaller than can be read, instead of widening the
+// read-out and squeezing the others; the next value that fits brings the form's
+// font back.
 static constexpr int ReadoutValueChars = 10;
-static constexpr qreal ReadoutMinimumPointSize = 4.0;
+static constexpr qreal ReadoutMinimumPointSize = 9.0;
 
-// A text that the smallest font still cannot hold would be cut at the label's
-// edge and read as another number: its value is written shorter instead, in
-// exponent form, and anything else that is too long ends in an ellipsis.
+// A text that the smallest font still cannot hold (a field out of all reason,
+// such as 1e36 written out in full) would be cut at the label's edge and read
+// as another number: its value is written shorter instead, in exponent form,
+// and anything else that is too long ends in an ellipsis.
 static QString fittingReadoutText(const QString &text, const QFont &smallest, int room)
 {
     const QFontMetrics metrics(smallest);
@@ -49,9 +50,11 @@ static QString fittingReadoutText(const QString &text, const QFont &smallest, in
     bool ok = false;
     const double value = text.mid(caption.size()).toDouble(&ok);
     if (ok) {
-        const QString shorter = caption + QString::number(value, 'g', 6);
-        if (metrics.horizontalAdvance(shorter) <= room)
-            return shorter;
+        for (int digits = 6; digits >= 2; --digits) {
+            const QString shorter = caption + QString::number(value, 'g', digits);
+            if (metrics.horizontalAdvance(shorter) <= room)
+                return shorter;
+        }
     }
     return metrics.elidedText(text, Qt::ElideRight, room);
 }
@@ -129,7 +132,8 @@ static void setHeaveText(QLCDNumber *lcd, const QString &value)
     const QString shown = lcdDisplayText(value, lcd->digitCount(), lcd->smallDecimalPoint());
     lcd->display(shown);
     const QString tip = shown == value ? QString() : value;
-    if (lcd->toolTip() != tip)
+    // Greyed, the display's tooltip says why its value is old.
+    if (lcd->isEnabled() && lcd->toolTip() != tip)
         lcd->setToolTip(tip);
 }
 
@@ -255,7 +259,8 @@ void MainWindow::on_actionClear_triggered()
 
 void MainWindow::on_pushButtonSendCmd_clicked()
 {
-    if (connectionMode & 2)
+    // A bare line end is no command.
+    if ((connectionMode & 2) && !ui->lineEditCommand->text().trimmed().isEmpty())
         Q_EMIT signalSendSerialCmd(ui->lineEditCommand->text());
 }
 

@@ -2,7 +2,10 @@
 // current identity record and brand, shown modally and dropped when closed.
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -39,6 +42,14 @@ QString productPicture(const QString &hardwareId)
     default:
         return QStringLiteral(":/images/Halvora+.png");
     }
+}
+
+// The width a box's title bar needs. Its font is the desktop's: a fourth
+// more than the application's leaves room for a larger one, and the rest is
+// for the icon and the buttons beside the title.
+int titleRoom(const QString &title)
+{
+    return QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 150;
 }
 
 } // namespace
@@ -120,6 +131,12 @@ void MainWindow::about()
                                 | Qt::LinksAccessibleByKeyboard);
     box.setText(QStringLiteral("<center>Version %1</center>").arg(TrelvixVersionDateBase) + m_buildText + body);
     box.setFont(boxFont(9));
+    // A box is as wide as its text; a short text leaves too little room for
+    // the title, which the window manager then cuts to "Ab...vix".
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleRoom(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     if (s_deployVexlocp) {
         // the maker's own brand shows no picture
     } else if (s_deployForPelmoMarine) {

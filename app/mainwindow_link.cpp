@@ -66,13 +66,15 @@ void MainWindow::applyLinkState()
     ui->actionConfigure->setToolTip(serial ? tr("%1 (disconnect the serial port first)").arg(m_configureToolTip)
                                            : m_configureToolTip);
 
+    applyReplayState();
+
     showReadoutsStale(readoutsStaleText());
     m_attitude.setStale(instrumentStaleText(s.attitudeCarried, tr("Roll and pitch are not in the sensor's output")));
     m_compass.setStale(instrumentStaleText(s.headingCarried, tr("The heading is not in the sensor's output")));
 
     // The charts draw no line across a time without data: a stream that
     // stopped, a lost device, a search, a link ended or begun.
-    const bool flowing = s.connectionMode != 0 && !s.stale && !lost && !searching;
+    const bool flowing = (s.connectionMode != 0 || !s.replaying.isEmpty()) && !s.stale && !lost && !searching;
     if (std::exchange(m_dataFlowing, flowing) && !flowing && m_chartDialog)
         m_chartDialog->streamStopped();
 

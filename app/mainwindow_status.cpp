@@ -163,7 +163,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
 // The green file name that the active link's status text carries while logging.
 static QString dataLogSuffix(const QString &fileName)
 {
-    return MainWindow::tr("<font color=green> , %1</font>").arg(QFileInfo(fileName).fileName());
+    return MainWindow::tr("<font color=green>, %1</font>").arg(QFileInfo(fileName).fileName());
 }
 
 void MainWindow::rotateLabel()

@@ -48,6 +48,34 @@ const KeyRow *keyRowOf(const QByteArray &tag);
 // ("$north#") is none.
 bool isAnswerTag(const QByteArray &tag);
 
+// Answer values are read strictly: the number's own characters and nothing
+// around them (no blank, no unit, no exponent), and only within what the
+// setting can hold. Each returns false, leaving out untouched, for anything
+// else.
+
+// Decimal digits, with a "-" in front only when min is negative.
+bool readInteger(const QByteArray &text, qint64 min, qint64 max, qint64 &out);
+
+// Decimal digits with at most one "." between or after them, a sign in front
+// allowed ("-1.25", "+3", "0.5").
+bool readDecimal(const QByteArray &text, double min, double max, double &out);
+
+// Dotted decimal octets 0 to 255, exactly count of them.
+bool readOctets(const QByteArray &text, int count, QList<QByteArray> &out);
+
+// What the settings can hold.
+constexpr qint64 MinFrequency = 1; // Hz; the frequency selector's custom entry takes the same
+constexpr qint64 MaxFrequency = 500;
+constexpr qint64 LastDevicePort = 3;      // 0 RS232 .. 3 AUX RS422
+constexpr uint32_t ImuFlagBits = 0x3F;    // invert roll .. positive yaw
+constexpr double OffsetLimit = 90.0;      // degrees, roll, pitch and yaw offsets
+constexpr double NorthOffsetLimit = 360.0; // degrees
+constexpr double GaussLimit = 4.0;        // magnetometer bias
+
+// Whether text is one of the baud rates a device port runs at, written as the
+// baud selectors write it ("115200").
+bool isBaudRateText(const QByteArray &text);
+
 // The tags of a command line typed by the user: the command's own ("$getxyz#")
 // and the answer form without "get" or "set" ("$xyz#"); none for a line that
 // is no command.

@@ -1,12 +1,12 @@
 // The worker's side of the serial answer parser: the answer queue, what each
 // answer changes, and the protocol record setters.
 #include "answertags.h"
+#include "decode.h"
 #include "worker.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 using answers::AnswerKey;
@@ -22,35 +22,16 @@ bool hasBrandPrefix(const QByteArray &value)
     return value.startsWith("XJV") || value.startsWith("VIV");
 }
 
-// Decimal text to number; anything else (or out of range) reads as 0.
-quint16 toUInt16(const QByteArray &text)
-{
-    return text.toUShort(nullptr, 10);
-}
-
-uint32_t toUInt32(const QByteArray &text)
-{
-    return text.toUInt(nullptr, 10);
-}
-
-// A value the widgets can show: "nan" and "inf" are no numbers either.
-double toFiniteDouble(const QByteArray &text)
-{
-    const double d = text.toDouble();
-    return std::isfinite(d) ? d : 0.0;
-}
-
 QString latin1(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);
 }
 
-// A decimal number from 0 to max, or -1 for anything else.
+// A strictly decimal number from min to max, or -1 for anything else.
 int numberInRange(const QByteArray &text, int max)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok, 10);
-    return ok && n >= 0 && n <= max ? n : -1;
+    qint64 n = 0;
+    return answers::readInteger(text, 0, max, n) ? static_cast<int>(n) : -1;
 }
 
 } // namespace
@@ -75,9 +56,7 @@ void Worker::cmdProcessor()
         const QByteArray tag = line.left(hash + 1).trimmed();
         const QByteArray value = line.mid(hash + 1);
         m_answerQueue.removeFirst();
-        // A value with too few parts ends the call; later lines wait for the next one.
-        if (!applyAnswer(tag, value))
-            return;
+        applyAnswer(tag, value);
     }
 }
 
@@ -86,11 +65,11 @@ void Worker::logOutOfRange(const QByteArray &tag, const QByteArray &value)
     logReceived("msg Error : Worker : cmdProcessor : out of range, nothing changed : " + tag + value);
 }
 
-bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
+void Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 {
     const KeyRow *row = answers::keyRowOf(tag);
     if (!row)
-        return true; // unrecognised answer
+        return; // unrecognised answer
     // What the window gets of this answer is coalesced by key (and port) in a flood.
     const int key = static_cast<int>(row->id) * 8;
 
@@ -145,15 +124,29 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
         handOverIdentity();
         break;
 
-    case AnswerKey::Frq:
-        m_outputFrequency = toUInt32(value);
+    case AnswerKey::Frq: {
+        qint64 hz = 0;
+        if (!answers::readInteger(value, answers::MinFrequency, answers::MaxFrequency, hz)) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        m_outputFrequency = static_cast<uint32_t>(hz);
         handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiIMUfreqBoxSetIndex(text); });
         break;
+    }
 
     case AnswerKey::Bd1:
     case AnswerKey::Bd2:
     case AnswerKey::Bd3:
     case AnswerKey::Bd4:
+        // A rate the port cannot run at would show as one it can (the
+        // selector's first); a set command waiting for this answer is
+        // still told that the device did not take its rate.
+        if (!answers::isBaudRateText(value)) {
+            logOutOfRange(tag, value);
+            noteBaudAnswer(static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value);
+            break;
+        }
         handOverAnswer(key, [this, port = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Bd1), value] {
             Q_EMIT m_uiBaudRateBoxSetIndex(port, value);
         });
@@ -163,7 +156,7 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     case AnswerKey::Pid: {
         // A port that does not exist would stop framing and decoding the
         // stream, which goes on through the port the link runs on.
-        const int id = numberInRange(value, 3);
+        const int id = numberInRange(value, answers::LastDevicePort);
         if (id < 0) {
             logOutOfRange(tag, value);
             break;
@@ -174,13 +167,14 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     }
 
     case AnswerKey::Prt: {
-        if (!value.contains(',') && !value.contains('.') && !value.contains(':'))
-            break;
         QByteArray text = value;
         text.replace(':', '.').replace(',', '.');
         const QList<QByteArray> parts = text.split('.');
-        if (parts.size() < 4)
-            return false;
+        // Four bytes, and the port as a fifth part when it is not port 0.
+        if (parts.size() != 4 && parts.size() != 5) {
+            logOutOfRange(tag, value);
+            break;
+        }
         // A byte or a port out of range would put another protocol in a
         // record, possibly that of the port the stream comes through.
         uint8_t bytes[4];
@@ -188,16 +182,16 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             const int byte = numberInRange(parts.at(i), 255);
             if (byte < 0) {
                 logOutOfRange(tag, value);
-                return true;
+                return;
             }
             bytes[i] = static_cast<uint8_t>(byte);
         }
         uint8_t port = 0;
         if (parts.size() == 5) {
-            const int p = numberInRange(parts.at(4), 3);
+            const int p = numberInRange(parts.at(4), answers::LastDevicePort);
             if (p < 0) {
                 logOutOfRange(tag, value);
-                return true;
+                return;
             }
             port = static_cast<uint8_t>(p);
         }
@@ -211,18 +205,29 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     }
 
     case AnswerKey::EthStatus: {
-        // The status digit's code minus that of "0"; a missing digit counts as code 0.
-        const int first = value.isEmpty() ? 0 : static_cast<uint8_t>(value.at(0));
-        handOverAnswer(key, [this, status = first - '0'] { Q_EMIT signalSetLinkStatus(status); });
+        // The link is up (1) or down (0).
+        const int status = numberInRange(value, 1);
+        if (status < 0) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        handOverAnswer(key, [this, status] { Q_EMIT signalSetLinkStatus(status); });
         break;
     }
 
     case AnswerKey::Eth: {
+        // The transport, then the protocol of the Ethernet stream.
         const QList<QByteArray> parts = value.split(',');
-        if (parts.size() < 2)
+        qint64 transport = 0;
+        qint64 payload = 0;
+        if (parts.size() != 2 || !answers::readInteger(parts.at(0), 0, 0xFFFF, transport)
+            || !answers::readInteger(parts.at(1), 0, LastPredefinedProtocol, payload)
+            || !isKnownProtocol(static_cast<uint32_t>(payload))) {
+            logOutOfRange(tag, value);
             break;
-        m_ethTransport = static_cast<uint16_t>(toUInt32(parts.at(0)) & 0xFFFF);
-        m_ethPayloadProtocol = static_cast<uint16_t>(toUInt32(parts.at(1)) & 0xFFFF);
+        }
+        m_ethTransport = static_cast<uint16_t>(transport);
+        m_ethPayloadProtocol = static_cast<uint16_t>(payload);
         handOverAnswer(key, [this, payload = m_ethPayloadProtocol, transport = m_ethTransport] {
             Q_EMIT signalProcessEthProtocolParameters(payload, transport);
         });
@@ -230,16 +235,19 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
     }
 
     case AnswerKey::Flg: {
-        if (!value.contains('.') && !value.contains('-'))
-            break;
         QByteArray text = value;
         text.replace('-', '.');
-        const QList<QByteArray> parts = text.split('.');
-        if (parts.size() < 4)
-            return false;
-        // The parts are not cut to 8 bits: a part above 255 spills into its neighbour.
-        const uint32_t word = (toUInt32(parts.at(0)) * 16777216u) | (toUInt32(parts.at(1)) * 65536u)
-                              | (toUInt32(parts.at(2)) * 256u) | toUInt32(parts.at(3));
+        // Four bytes of one word; only the flags that exist may be set.
+        QList<QByteArray> parts;
+        uint32_t word = 0;
+        if (answers::readOctets(text, 4, parts)) {
+            for (const QByteArray &part : parts)
+                word = (word << 8) | part.toUInt();
+        }
+        if (parts.isEmpty() || (word & ~answers::ImuFlagBits) != 0) {
+            logOutOfRange(tag, value);
+            break;
+        }
         UserSettings.imuFlags = word;
         handOverAnswer(key, [this, word] { Q_EMIT signalProcessIMUFlags(word); });
         break;
@@ -247,40 +255,70 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
 
     case AnswerKey::Rof:
     case AnswerKey::Pof:
-    case AnswerKey::Yof:
-        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Rof),
-                             offset = toFiniteDouble(value)] { Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(axis, offset); });
+    case AnswerKey::Yof: {
+        double offset = 0;
+        if (!answers::readDecimal(value, -answers::OffsetLimit, answers::OffsetLimit, offset)) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Rof), offset] {
+            Q_EMIT m_uiDoubleSpinBoxOffsetSetValue(axis, offset);
+        });
         break;
+    }
 
-    case AnswerKey::Nor:
-        handOverAnswer(key, [this, offset = toFiniteDouble(value)] { Q_EMIT doubleSpinBoxNorthOffsetSetValue(offset); });
+    case AnswerKey::Nor: {
+        double offset = 0;
+        if (!answers::readDecimal(value, -answers::NorthOffsetLimit, answers::NorthOffsetLimit, offset)) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        handOverAnswer(key, [this, offset] { Q_EMIT doubleSpinBoxNorthOffsetSetValue(offset); });
         break;
+    }
 
     case AnswerKey::Mxb:
     case AnswerKey::Myb:
-    case AnswerKey::Mzb:
-        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Mxb),
-                             bias = toFiniteDouble(value)] { Q_EMIT doubleSpinBoxGaussSetValue(axis, bias); });
+    case AnswerKey::Mzb: {
+        double bias = 0;
+        if (!answers::readDecimal(value, -answers::GaussLimit, answers::GaussLimit, bias)) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        handOverAnswer(key, [this, axis = static_cast<int>(row->id) - static_cast<int>(AnswerKey::Mxb), bias] {
+            Q_EMIT doubleSpinBoxGaussSetValue(axis, bias);
+        });
         break;
+    }
 
     case AnswerKey::Srp:
-        if (!NoEthernetSupport()) {
-            m_devicePort = toUInt16(value);
-            handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditIMUUdpPortSetText(text); });
+    case AnswerKey::Dsp: {
+        if (NoEthernetSupport())
+            break;
+        qint64 port = 0;
+        if (!answers::readInteger(value, 1, 0xFFFF, port)) {
+            logOutOfRange(tag, value);
+            break;
         }
-        break;
-
-    case AnswerKey::Dsp:
-        if (!NoEthernetSupport()) {
-            m_localDataPort = toUInt16(value);
+        if (row->id == AnswerKey::Srp) {
+            m_devicePort = static_cast<quint16>(port);
+            handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditIMUUdpPortSetText(text); });
+        } else {
+            m_localDataPort = static_cast<quint16>(port);
             handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditLocalUdpPortSetText(text); });
         }
         break;
+    }
 
     case AnswerKey::Sip: {
         if (NoEthernetSupport())
             break;
-        if (value.contains("0.0.0.0")) {
+        QList<QByteArray> parts;
+        if (!answers::readOctets(value, 4, parts)) {
+            logOutOfRange(tag, value);
+            break;
+        }
+        if (value == "0.0.0.0") {
             // A device with Ethernet may not have its address yet: ask again a few times.
             if (m_ethernetAvailable && m_sipRetry < 4) {
                 ++m_sipRetry;
@@ -292,32 +330,30 @@ bool Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             handOverAnswer(key, [this] { Q_EMIT m_uiLineEditIMUIP4SetText({"0", "0", "0", "0"}); });
             break;
         }
-        if (!value.contains('.'))
-            break;
-        const QList<QByteArray> parts = value.split('.');
-        if (parts.size() <= 3)
-            return false;
-        // Keep the last good address rather than a null one from a garbled answer.
-        const QHostAddress address(latin1(value));
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            m_sensorAddress = address;
+        m_sensorAddress = QHostAddress(latin1(value));
         handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditIMUIP4SetText(parts); });
         break;
     }
 
     case AnswerKey::Dip: {
-        if (NoEthernetSupport() || !value.contains('.'))
+        if (NoEthernetSupport())
             break;
         QByteArray text = value;
         text.replace(',', '.');
-        const QList<QByteArray> parts = text.split('.');
-        if (parts.size() <= 3)
-            return false;
+        // The address, or the address behind one more number.
+        QList<QByteArray> parts = text.split('.');
+        const QByteArray address = parts.size() == 5 ? parts.mid(1).join('.') : text;
+        qint64 lead = 0;
+        QList<QByteArray> octets;
+        if (!answers::readOctets(address, 4, octets)
+            || (parts.size() == 5 && !answers::readInteger(parts.first(), 0, 0xFFFF, lead))) {
+            logOutOfRange(tag, value);
+            break;
+        }
         handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditDstIP4SetText(parts); });
         break;
     }
     }
-    return true;
 }
 
 uint32_t Worker::getProtocolFormat(QByteArray prtformat, QString header, uint8_t id)

@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -26,9 +29,20 @@ constexpr uint8_t FlgPitch = 0x40;
 constexpr uint8_t FlgYaw = 0x20;
 constexpr uint8_t FlgHeave = 0x02;
 
-QString format(double value, NumberFormat f)
+NumberFormat displayFormat(int position)
 {
-    return formatNumber(value, f.width, f.decimals);
+    switch (position) {
+    case OutputDataType::Yaw:
+        return YawFormat;
+    case OutputDataType::Heave:
+        return HeaveFormat;
+    case OutputDataType::AccX:
+    case OutputDataType::AccY:
+    case OutputDataType::AccZ:
+        return AccelFormat;
+    default:
+        return AngleFormat;
+    }
 }
 
 float floatFromBits(quint32 bits)
@@ -43,17 +57,28 @@ const uchar *bytesOf(const QByteArray &frame)
     return reinterpret_cast<const uchar *>(frame.constData());
 }
 
-QString fieldText(const QByteArray &field)
-{
-    return QString::fromLatin1(field);
-}
-
-// A field that is not a finite number reads as 0.
-double fieldNumber(const QByteArray &field)
+// A field of a text sentence where the layout has a number ("inf" and "nan"
+// are numbers a device may send; as a value they read 0).
+bool readsAsNumber(const QByteArray &field, double *value = nullptr)
 {
     bool ok = false;
-    const double value = field.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    const double v = field.toDouble(&ok);
+    if (!ok)
+        return false;
+    if (value)
+        *value = std::isfinite(v) ? v : 0.0;
+    return true;
+}
+
+bool allNumbers(const QList<QByteArray> &fields, int first, int last)
+{
+    if (fields.size() <= last)
+        return false;
+    for (int k = first; k <= last; ++k) {
+        if (!readsAsNumber(fields.at(k)))
+            return false;
+    }
+    return true;
 }
 
 QByteArray cleanText(const QByteArray &line)
@@ -66,22 +91,19 @@ QByteArray cleanText(const QByteArray &line)
     return text;
 }
 
-// f[k mod n]; split() always yields at least one field.
-const QByteArray &fieldAt(const QList<QByteArray> &fields, int k)
-{
-    return fields.at(k % fields.size());
-}
-
-bool decodeBinaryData(const QByteArray &frame, int offset, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeBinaryData(const QByteArray &frame, int offset, DecodedSample &out)
 {
     float values[BinarySampleFloats];
-    if (!readBinaryData(frame, offset, values, dataFlg))
+    if (!readBinaryData(frame, offset, values, out.dataFlg))
         return false;
-    formatBinarySample(values, sample);
+    using P = OutputDataType;
+    for (int i : {P::Roll, P::Pitch, P::Yaw, P::RollRate, P::PitchRate, P::YawRate, P::Heave, P::HeaveVelocity,
+                  P::AccX, P::AccY, P::AccZ})
+        out.setSingle(i, values[i]);
     return true;
 }
 
-bool decodeEuler(const QByteArray &frame, bool bigEndian, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeEuler(const QByteArray &frame, bool bigEndian, DecodedSample &out)
 {
     static const char header[] = {char(0xFA), char(0xFF), char(0x32), char(0x0C)};
     if (frame.size() < 17 || std::memcmp(frame.constData(), header, sizeof header) != 0)
@@ -90,33 +112,29 @@ bool decodeEuler(const QByteArray &frame, bool bigEndian, OutputDataType &sample
     auto angle = [&](int at) {
         return floatFromBits(bigEndian ? qFromBigEndian<quint32>(p + at) : qFromLittleEndian<quint32>(p + at));
     };
-    sample[OutputDataType::Roll] = format(angle(4), AngleFormat);
-    sample[OutputDataType::Pitch] = format(angle(8), AngleFormat);
-    sample[OutputDataType::Yaw] = format(angle(12), YawFormat);
-    dataFlg[0] |= FlgRoll | FlgPitch | FlgYaw;
+    out.setSingle(OutputDataType::Roll, angle(4));
+    out.setSingle(OutputDataType::Pitch, angle(8));
+    out.setSingle(OutputDataType::Yaw, angle(12));
+    out.dataFlg[0] |= FlgRoll | FlgPitch | FlgYaw;
     return true;
 }
 
-bool decodeEm(uint8_t value, const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeEm(uint8_t value, const QByteArray &frame, DecodedSample &out)
 {
     const uchar first = value == ProtoEM1000 ? 0x00 : 0x90;
     if (frame.size() < 10 || uchar(frame.at(0)) != first || uchar(frame.at(1)) != 0x90)
         return false;
     const uchar *p = bytesOf(frame);
     // Hundredths, scaled in single precision (a yaw of 655.35 shows as 655.3).
-    const float roll = qFromLittleEndian<qint16>(p + 2) / 100.0f;
-    const float pitch = qFromLittleEndian<qint16>(p + 4) / 100.0f;
-    const float heave = qFromLittleEndian<qint16>(p + 6) / 100.0f;
-    const float yaw = qFromLittleEndian<quint16>(p + 8) / 100.0f;
-    sample[OutputDataType::Roll] = format(roll, AngleFormat);
-    sample[OutputDataType::Pitch] = format(pitch, AngleFormat);
-    sample[OutputDataType::Heave] = format(heave, HeaveFormat);
-    sample[OutputDataType::Yaw] = format(yaw, YawFormat);
-    dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave | FlgYaw;
+    out.setSingle(OutputDataType::Roll, qFromLittleEndian<qint16>(p + 2) / 100.0f);
+    out.setSingle(OutputDataType::Pitch, qFromLittleEndian<qint16>(p + 4) / 100.0f);
+    out.setSingle(OutputDataType::Heave, qFromLittleEndian<qint16>(p + 6) / 100.0f);
+    out.setSingle(OutputDataType::Yaw, qFromLittleEndian<quint16>(p + 8) / 100.0f);
+    out.dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave | FlgYaw;
     return true;
 }
 
-bool decodeFansweep(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeFansweep(const QByteArray &frame, DecodedSample &out)
 {
     if (frame.size() < 9 || frame.at(0) != 0x10 || frame.at(8) != 0x10)
         return false;
@@ -126,14 +144,14 @@ bool decodeFansweep(const QByteArray &frame, OutputDataType &sample, uint8_t dat
         const double degrees = raw * 360.0 / 65536.0;
         return degrees > 180.0 ? degrees - 360.0 : degrees;
     };
-    sample[OutputDataType::Roll] = format(angle(qFromBigEndian<quint16>(p + 1)), AngleFormat);
-    sample[OutputDataType::Pitch] = format(angle(qFromBigEndian<quint16>(p + 3)), AngleFormat);
-    sample[OutputDataType::Heave] = format(qFromBigEndian<qint16>(p + 5) / 1000.0, HeaveFormat);
-    dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave;
+    out.setDouble(OutputDataType::Roll, angle(qFromBigEndian<quint16>(p + 1)));
+    out.setDouble(OutputDataType::Pitch, angle(qFromBigEndian<quint16>(p + 3)));
+    out.setDouble(OutputDataType::Heave, qFromBigEndian<qint16>(p + 5) / 1000.0);
+    out.dataFlg[0] |= FlgRoll | FlgPitch | FlgHeave;
     return true;
 }
 
-bool decodeTss(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeTss(const QByteArray &frame, DecodedSample &out)
 {
     QByteArray text = cleanText(frame);
     if (text.startsWith(':'))
@@ -157,50 +175,73 @@ bool decodeTss(const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[
         if (!field.isEmpty())
             f.append(field);
     }
-    // Heave, roll and pitch are fields 1 to 3. A shorter line is not a TSS
-    // sample (a cut or garbled line): reusing fields would show one axis's
-    // number as another's, so the line is rejected whole.
-    if (f.size() < 4)
+    // Heave, roll and pitch are the numbers in fields 1 to 3. Any other line
+    // is not a TSS sample (a cut or garbled line): reusing fields, or reading
+    // junk as 0, would show a false attitude.
+    // Field 0 is the acceleration codes in hexadecimal.
+    double heave = 0, roll = 0, pitch = 0;
+    if (f.size() < 4 || !std::all_of(f.first().cbegin(), f.first().cend(), isxdigit) || !readsAsNumber(f.at(1), &heave) || !readsAsNumber(f.at(2), &roll)
+        || !readsAsNumber(f.at(3), &pitch))
         return false;
-    sample[OutputDataType::Heave] = format(fieldNumber(f.at(1)) / 100.0, HeaveFormat);
-    sample[OutputDataType::Roll] = format(fieldNumber(f.at(2)) / 100.0, AngleFormat);
-    sample[OutputDataType::Pitch] = format(fieldNumber(f.at(3)) / 100.0, AngleFormat);
-    dataFlg[0] |= FlgHeave | FlgRoll | FlgPitch;
+    out.setDouble(OutputDataType::Heave, heave / 100.0);
+    out.setDouble(OutputDataType::Roll, roll / 100.0);
+    out.setDouble(OutputDataType::Pitch, pitch / 100.0);
+    out.dataFlg[0] |= FlgHeave | FlgRoll | FlgPitch;
     return true;
 }
 
-bool decodeText(uint8_t value, const QByteArray &frame, OutputDataType &sample, uint8_t dataFlg[4])
+bool decodeText(uint8_t value, const QByteArray &frame, DecodedSample &out)
 {
+    // A sentence garbled on its way must not show as the sensor's values.
+    if (sentenceChecksum(frame) == SentenceChecksum::Fails)
+        return false;
     if (value == ProtoTSS1 || value == ProtoTSS3)
-        return decodeTss(frame, sample, dataFlg);
+        return decodeTss(frame, out);
 
+    // Each sentence has its fields where its layout puts them, numbers where
+    // it sends numbers; a line of anything else is no sample of it.
     const QList<QByteArray> f = cleanTextFields(frame);
     switch (value) {
-    case ProtoTOG:
-        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 0).mid(2));
-        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 1).mid(2));
-        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 2).mid(2));
-        dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
+    case ProtoTOG: {
+        // "HD" yaw, "PI" pitch, "RO" roll: a two-letter prefix before each number.
+        if (f.size() < 3)
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            if (f.at(k).size() <= 2 || !readsAsNumber(f.at(k).mid(2)))
+                return false;
+        }
+        out.setText(OutputDataType::Yaw, f.at(0).mid(2));
+        out.setText(OutputDataType::Pitch, f.at(1).mid(2));
+        out.setText(OutputDataType::Roll, f.at(2).mid(2));
+        out.dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
         return true;
+    }
     case ProtoISH:
-        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 1));
-        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 2));
-        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 3));
-        dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
+        if (!f.first().endsWith("ISH") || !allNumbers(f, 1, 3))
+            return false;
+        out.setText(OutputDataType::Yaw, f.at(1));
+        out.setText(OutputDataType::Pitch, f.at(2));
+        out.setText(OutputDataType::Roll, f.at(3));
+        out.dataFlg[0] = FlgYaw | FlgPitch | FlgRoll;
         return true;
     case ProtoPRDID:
-        sample[OutputDataType::Pitch] = fieldText(fieldAt(f, 1));
-        sample[OutputDataType::Roll] = fieldText(fieldAt(f, 2));
-        sample[OutputDataType::Yaw] = fieldText(fieldAt(f, 3));
-        dataFlg[0] = FlgPitch | FlgRoll | FlgYaw;
+        if (!f.first().endsWith("PRDID") || !allNumbers(f, 1, 3))
+            return false;
+        out.setText(OutputDataType::Pitch, f.at(1));
+        out.setText(OutputDataType::Roll, f.at(2));
+        out.setText(OutputDataType::Yaw, f.at(3));
+        out.dataFlg[0] = FlgPitch | FlgRoll | FlgYaw;
         return true;
     case ProtoRawDataFull:
+        // Sixteen fields; the angles, rates and accelerations in 7 to 15.
+        if (!allNumbers(f, 7, 15))
+            return false;
         for (int i = 0; i < 6; ++i)
-            sample[i] = fieldText(fieldAt(f, 7 + i));
+            out.setText(i, f.at(7 + i));
         for (int i = 0; i < 3; ++i)
-            sample[OutputDataType::AccX + i] = fieldText(fieldAt(f, 13 + i));
-        dataFlg[0] = 0xFC;
-        dataFlg[1] = 0xE0;
+            out.setText(OutputDataType::AccX + i, f.at(13 + i));
+        out.dataFlg[0] = 0xFC;
+        out.dataFlg[1] = 0xE0;
         return true;
     default:
         // RawData (1), UPX and PSXN10 carry nothing shown; other values name no protocol.
@@ -209,6 +250,25 @@ bool decodeText(uint8_t value, const QByteArray &frame, OutputDataType &sample, 
 }
 
 } // namespace
+
+SentenceChecksum sentenceChecksum(const QByteArray &line)
+{
+    const QByteArray text = line.trimmed();
+    const qsizetype star = text.size() - 3;
+    if (star < 0 || text.at(star) != '*')
+        return SentenceChecksum::Absent;
+    bool hex = false;
+    const uint sent = text.mid(star + 1).toUInt(&hex, 16);
+    // "*" and two hex digits only: toUInt alone would take a sign or a blank.
+    if (!hex || !std::isxdigit(static_cast<unsigned char>(text.at(star + 1)))
+        || !std::isxdigit(static_cast<unsigned char>(text.at(star + 2))))
+        return SentenceChecksum::Absent;
+    const qsizetype first = text.startsWith('$') || text.startsWith('!') ? 1 : 0;
+    uint8_t sum = 0;
+    for (qsizetype i = first; i < star; ++i)
+        sum ^= static_cast<uint8_t>(text.at(i));
+    return sum == sent ? SentenceChecksum::Holds : SentenceChecksum::Fails;
+}
 
 bool isKnownProtocol(uint32_t value)
 {
@@ -257,12 +317,11 @@ bool readBinaryData(const QByteArray &frame, int offset, float values[BinarySamp
 void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &sample)
 {
     using P = OutputDataType;
-    for (int i : {P::Roll, P::Pitch, P::RollRate, P::PitchRate, P::YawRate, P::HeaveVelocity})
-        sample[i] = format(values[i], AngleFormat);
-    sample[P::Yaw] = format(values[P::Yaw], YawFormat);
-    sample[P::Heave] = format(values[P::Heave], HeaveFormat);
-    for (int i : {P::AccX, P::AccY, P::AccZ})
-        sample[i] = format(values[i], AccelFormat);
+    for (int i : {P::Roll, P::Pitch, P::Yaw, P::RollRate, P::PitchRate, P::YawRate, P::Heave, P::HeaveVelocity,
+                  P::AccX, P::AccY, P::AccZ}) {
+        const NumberFormat f = displayFormat(i);
+        sample[i] = formatNumber(values[i], f.width, f.decimals);
+    }
 }
 
 QList<QByteArray> cleanTextFields(const QByteArray &line)
@@ -270,31 +329,75 @@ QList<QByteArray> cleanTextFields(const QByteArray &line)
     return cleanText(line).split(',');
 }
 
-bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
-                 OutputDataType &sample, uint8_t dataFlg[4])
+void DecodedSample::reset()
 {
-    std::memset(dataFlg, 0, 4);
+    std::memset(dataFlg, 0, sizeof dataFlg);
+    std::fill(std::begin(kind), std::end(kind), Empty);
+}
+
+QString displayText(const DecodedSample &sample, int position)
+{
+    switch (sample.kind[position]) {
+    case DecodedSample::Single:
+    case DecodedSample::Double: {
+        const NumberFormat f = displayFormat(position);
+        return formatNumber(sample.number[position], f.width, f.decimals);
+    }
+    case DecodedSample::Text:
+        return QString::fromLatin1(sample.text[position]);
+    case DecodedSample::Empty:
+        break;
+    }
+    return QString();
+}
+
+bool decodeFrameValues(uint8_t value, const QByteArray &frame, bool eulerBigEndian, DecodedSample &out)
+{
+    out.reset();
     switch (value) {
     case ProtoBinaryDataEth:
-        return decodeBinaryData(frame, BinaryMarkerSize, sample, dataFlg);
+        return decodeBinaryData(frame, BinaryMarkerSize, out);
     case ProtoBinaryData:
-        return decodeBinaryData(frame, 0, sample, dataFlg);
+        return decodeBinaryData(frame, 0, out);
     case ProtoEulerL:
     case ProtoEulerB:
-        return decodeEuler(frame, eulerBigEndian, sample, dataFlg);
+        return decodeEuler(frame, eulerBigEndian, out);
     case ProtoEM1000:
     case ProtoEM3000:
-        return decodeEm(value, frame, sample, dataFlg);
+        return decodeEm(value, frame, out);
     case ProtoFansweep:
-        return decodeFansweep(frame, sample, dataFlg);
+        return decodeFansweep(frame, out);
     default:
-        return decodeText(value, frame, sample, dataFlg);
+        return decodeText(value, frame, out);
     }
 }
 
-void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataType &sample,
-                  uint8_t dataFlg[4], QString *header)
+namespace {
+
+void writeDisplayTexts(const DecodedSample &decoded, OutputDataType &sample)
 {
+    for (int i = 0; i < OutputDataType::Size; ++i) {
+        if (decoded.kind[i] != DecodedSample::Empty)
+            sample[i] = displayText(decoded, i);
+    }
+}
+
+} // namespace
+
+bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
+                 OutputDataType &sample, uint8_t dataFlg[4])
+{
+    DecodedSample decoded;
+    const bool ok = decodeFrameValues(value, frame, eulerBigEndian, decoded);
+    std::memcpy(dataFlg, decoded.dataFlg, 4);
+    if (ok)
+        writeDisplayTexts(decoded, sample);
+    return ok;
+}
+
+void decodeCustomValues(const QByteArray &line, const uint8_t format[4], DecodedSample &out, QByteArray *header)
+{
+    out.reset();
     QList<QByteArray> fields = line.trimmed().split(',');
     const int n = fields.size();
 
@@ -317,10 +420,8 @@ void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataTyp
         }
     }
     if (header)
-        *header = QString::fromLatin1(head);
+        *header = head;
 
-    dataFlg[0] = 0;
-    dataFlg[1] = 0;
     struct Selection
     {
         int byte;
@@ -340,10 +441,23 @@ void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataTyp
     for (const Selection &s : selections) {
         if (!(format[s.byte] & s.bit))
             continue;
-        sample[s.position] = fieldText(fields.at(index % n));
-        dataFlg[s.byte] |= s.bit;
+        out.setText(s.position, fields.at(index % n));
+        out.dataFlg[s.byte] |= s.bit;
         ++index;
     }
+}
+
+void decodeCustom(const QByteArray &line, const uint8_t format[4], OutputDataType &sample,
+                  uint8_t dataFlg[4], QString *header)
+{
+    DecodedSample decoded;
+    QByteArray head;
+    decodeCustomValues(line, format, decoded, &head);
+    if (header)
+        *header = QString::fromLatin1(head);
+    dataFlg[0] = decoded.dataFlg[0];
+    dataFlg[1] = decoded.dataFlg[1];
+    writeDisplayTexts(decoded, sample);
 }
 
 bool headerSplitsFields(const QByteArray &header)

@@ -48,11 +48,67 @@ void formatBinarySample(const float values[BinarySampleFloats], OutputDataType &
 // keeping empty fields; always at least one field.
 QList<QByteArray> cleanTextFields(const QByteArray &line);
 
+// A text sentence may end in "*" and two hexadecimal digits: the XOR of its
+// bytes from after a leading "$" or "!" (or from its start) up to the "*".
+enum class SentenceChecksum {
+    Absent, // no "*hh" at its end (white space aside)
+    Holds,
+    Fails,
+};
+SentenceChecksum sentenceChecksum(const QByteArray &line);
+
+// One sample as the decoders read it, before it becomes display text: the
+// numbers of the binary protocols (a float kept as the frame carries it) and
+// of TSS, and the fields of the other text protocols as received. Reused from
+// sample to sample: decoding resets only what it needs, so a stream of
+// numeric samples allocates nothing.
+struct DecodedSample
+{
+    enum Kind : uint8_t { Empty, Single, Double, Text };
+
+    uint8_t dataFlg[4] = {0, 0, 0, 0};
+    Kind kind[OutputDataType::Size] = {};
+    double number[OutputDataType::Size] = {};
+    QByteArray text[OutputDataType::Size];
+
+    void reset();
+    void setSingle(int position, float value)
+    {
+        kind[position] = Single;
+        number[position] = value;
+    }
+    void setDouble(int position, double value)
+    {
+        kind[position] = Double;
+        number[position] = value;
+    }
+    void setText(int position, const QByteArray &value)
+    {
+        kind[position] = Text;
+        text[position] = value;
+    }
+};
+
+// The display text of a decoded field: numbers in the field's number format
+// (formatNumber with its width and decimals), text as received.
+QString displayText(const DecodedSample &sample, int position);
+
+// Decodes one frame or line of protocol value into out (reset first; its
+// dataFlg marks the fields read). eulerBigEndian picks the byte order of the
+// Euler floats. A text line must have the protocol's layout (its fields where
+// the protocol has them, numbers where it sends numbers): a line of anything
+// else is no sample. Returns false when nothing was decoded.
+bool decodeFrameValues(uint8_t value, const QByteArray &frame, bool eulerBigEndian, DecodedSample &out);
+
+// The Custom layout into out (reset first), as decodeCustom below.
+void decodeCustomValues(const QByteArray &line, const uint8_t format[4], DecodedSample &out, QByteArray *header);
+
 // Decodes one frame or line of protocol value into sample. dataFlg (four
 // bytes) is cleared first and then marks the fields written. eulerBigEndian
 // picks the byte order of the Euler floats. Returns false when nothing was
-// decoded: unknown value, frame too short or without its header, text
-// protocols that carry no fields.
+// decoded: unknown value, frame too short or without its header, a line
+// without the protocol's layout, text protocols that carry no fields, a
+// text line whose checksum fails.
 bool decodeFrame(uint8_t value, const QByteArray &frame, bool eulerBigEndian,
                  OutputDataType &sample, uint8_t dataFlg[4]);
 

@@ -1,9 +1,12 @@
 // Output-protocol decoders: the Worker's side. The decoding itself lives in
 // decode.cpp; here the frame meets the worker's sample and protocol records.
 #include "decode.h"
+#include "framing.h"
 #include "worker.h"
+#include "replaylink.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstring>
@@ -20,7 +23,7 @@ float getFloatFromDatagram(const QByteArray &data, int offset)
 
 OutputProtocolType &Worker::slotInUse()
 {
-    if (m_linkMode & 1u)
+    if ((m_linkMode & 1u) || (m_replay && m_replay->kind() == datalog::LogKind::Ethernet))
         return m_protocol[EthernetRecord];
     // The active port comes from the device; never index past the records.
     return m_protocol[m_activePort < m_protocol.size() ? m_activePort : 0];
@@ -40,8 +43,42 @@ const OutputDataType &Worker::currentSample()
     return m_outputData;
 }
 
+bool Worker::sentenceChecksumFails(const QByteArray &line)
+{
+    if (sentenceChecksum(line) != SentenceChecksum::Fails)
+        return false;
+    ++m_checksumUnnoted;
+    if (m_checksumNoteQueued)
+        return true;
+    const qint64 sinceNote = m_checksumNoteClock.isValid() ? m_checksumNoteClock.elapsed() : 1000;
+    if (sinceNote >= 1000) {
+        tellChecksumFailures();
+    } else {
+        // The rest of a burst is told when the second is over.
+        m_checksumNoteQueued = true;
+        QTimer::singleShot(1000 - sinceNote, this, &Worker::tellChecksumFailures);
+    }
+    return true;
+}
+
+void Worker::tellChecksumFailures()
+{
+    m_checksumNoteQueued = false;
+    const int count = std::exchange(m_checksumUnnoted, 0);
+    if (count == 0)
+        return;
+    m_checksumNoteClock.start();
+    if (!m_halt)
+        showConsoleLine("Checksum : " + QByteArray::number(count) + (count == 1 ? " sentence" : " sentences")
+                            + " with a wrong checksum not shown\r\n",
+                        0);
+}
+
 void Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 {
+    // The sample keeps what the last good sentence gave; the flags too.
+    if (framing::isTextProtocol(value) && sentenceChecksumFails(frame))
+        return;
     OutputProtocolType &slot = slotInUse();
     if (value == ProtoBinaryData || value == ProtoBinaryDataEth) {
         // Kept as floats; currentSample() writes them out when the sample is read.
@@ -70,6 +107,8 @@ void Worker::processOutputData(QByteArray line)
         return;
     }
 
+    if (sentenceChecksumFails(line))
+        return;
     QString header;
     formatPendingBinary();
     decodeCustom(line, record.Format, m_outputData, record.dataFlg, &header);

@@ -553,6 +553,27 @@ bool isWholeFrame(const QByteArray &bytes, uint32_t value)
     return true;
 }
 
+ReceiveMode streamMode(uint32_t value, bool usable, bool carries, bool read, bool autoDetect)
+{
+    ReceiveMode mode;
+    mode.value = usable ? value : 0;
+    // While the pass runs the whole stream is text.
+    mode.frames = usable && !read;
+    // Binary bytes serve no line unless output lines are decoded as text.
+    mode.dropBinary = read || autoDetect || !usable || !carries || !isTextProtocol(value);
+    return mode;
+}
+
+bool linesCarrySamples(uint32_t value)
+{
+    return value != ProtoEulerL && value != ProtoEulerB && value != ProtoBinaryData && value != ProtoFansweep;
+}
+
+bool frameHoldsSample(uint32_t value, const QByteArray &frame)
+{
+    return value != ProtoBinaryData || verifyNEMAChecksum(frame, BinaryDataMarkerSize);
+}
+
 bool isTextProtocol(uint32_t value)
 {
     switch (value) {

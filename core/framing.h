@@ -120,6 +120,21 @@ struct ReceiveMode
     QList<QByteArray> commandTags; // of the command the user has just sent: see isCustomLine
 };
 
+// The receive mode of a stream of protocol value: frames cut unless a read
+// pass runs (read), binary bytes let go where no text line can be used.
+// usable: the record is valid; carries: it names a protocol the device sends.
+ReceiveMode streamMode(uint32_t value, bool usable, bool carries, bool read, bool autoDetect);
+
+// Whether output lines of value go to the decoders: the frames of EulerL,
+// EulerB, BinaryData and Fansweep are cut by the binary framing, never read
+// as lines.
+bool linesCarrySamples(uint32_t value);
+
+// Whether a frame of value that the framing cut goes to the decoder: a
+// BinaryData frame only when its check byte holds (the decoder then reads its
+// floats behind the marker, as those of an Ethernet datagram).
+bool frameHoldsSample(uint32_t value, const QByteArray &frame);
+
 // Cuts all that can be decided from the front of buffer: frames of
 // mode.value and the lines between them, then the lines after the last
 // frame. What stays in buffer is a frame still incomplete, or the start of a

@@ -10,7 +10,8 @@
 
 bool Worker::writeSerialData(const QByteArray &data, bool logged)
 {
-    if (!m_serialConnected || m_halt || !m_serial->isOpen())
+    // A replay is the link while it runs: nothing goes to a port.
+    if (!m_serialConnected || m_halt || !m_serial->isOpen() || m_replay)
         return false;
     m_serial->write(data);
     if (logged)
@@ -196,7 +197,9 @@ void Worker::handleError(QSerialPort::SerialPortError error)
 
 void Worker::deviceLost(const QString &systemError)
 {
-    const QString name = m_serial->portName();
+    // The port as the user named it, as "Connected to" and "No data from"
+    // name it: the port's own name lacks the "/dev/" of a typed path.
+    const QString name = m_autoDetect || m_linkName.isEmpty() ? m_serial->portName() : m_linkName;
     // Release the device at once so the worker does not spin on it and the
     // user hears of it once. The link state stays until the user disconnects.
     m_serial->close();

@@ -50,6 +50,11 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
 
     // A long silence may mean the device was restarted or replaced: read it again.
     if (m_serialWatchdog > 100) {
+        Q_EMIT signalErrorLoggerWrite(
+            QStringLiteral("msg Info : Worker : readSerialData : %1 sends again after a silence: its settings are "
+                           "read again")
+                .arg(m_linkName)
+                .toUtf8());
         rearmReadPass();
         Q_EMIT enableAllButtons(false);
     }
@@ -103,6 +108,10 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
             showConsoleLine(line, 1);
         noteSignOfLife();
         noteAnswered();
+        // A replayed log's answers are shown, not taken: they describe the
+        // device of that session, and the settings tabs show a device's own.
+        if (m_replay)
+            return;
         m_answerQueue.append(line);
         cmdProcessor();
         logReceived("msg Info : Worker : readSerialData : cmdProcessor : " + line.trimmed());
@@ -123,9 +132,7 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         if (!record || !record->valid)
             return;
         // Frames of these protocols are cut by processNoneAsciiLine, never as lines.
-        const uint32_t value = record->value;
-        if (value == ProtoEulerL || value == ProtoEulerB || value == ProtoBinaryData
-            || value == ProtoFansweep)
+        if (!framing::linesCarrySamples(record->value))
             return;
         processOutputData(line);
         emitSampleIfAllowed(port);
@@ -155,13 +162,8 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
 {
     const OutputProtocolType *record = serialRecord(port);
     const bool usable = record && record->valid;
-    framing::ReceiveMode mode;
-    mode.value = usable ? record->value : 0;
-    // While the pass runs the whole stream is text.
-    mode.frames = usable && !m_readFlag;
-    // Binary bytes serve no line unless output lines are decoded as text.
-    mode.dropBinary = m_readFlag || m_autoDetect || !usable || !carriesProtocol(*record)
-                      || !framing::isTextProtocol(record->value);
+    framing::ReceiveMode mode = framing::streamMode(usable ? record->value : 0, usable,
+                                                    usable && carriesProtocol(*record), m_readFlag, m_autoDetect);
     mode.quiet = quiet;
     mode.outputHeader = customHeader(port);
     mode.commandTags = m_commandTags;
@@ -181,11 +183,10 @@ void Worker::handleFrame(uint32_t value, const QByteArray &frame, uint8_t port)
     if (!m_halt)
         queueConsoleText(ConsoleBatch::Hex, frame.toHex().toUpper() + "\r\n");
 
+    if (!framing::frameHoldsSample(value, frame))
+        return;
     if (value == ProtoBinaryData) {
-        const QByteArray rest = frame.mid(framing::BinaryDataMarkerSize);
-        if (!verifyNEMAChecksum(rest, 0))
-            return;
-        processPredefinedProtocols(ProtoBinaryData, rest);
+        processPredefinedProtocols(ProtoBinaryData, frame.mid(framing::BinaryDataMarkerSize));
     } else {
         processPredefinedProtocols(static_cast<uint8_t>(value), frame);
     }

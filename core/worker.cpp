@@ -1,5 +1,7 @@
 #include "worker.h"
 
+#include "replaylink.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QLocale>
@@ -46,6 +48,13 @@ void Worker::timerEvent(QTimerEvent *event)
 {
     event->accept();
     flushHandOver();
+
+    // A replay is the only link while it runs, and it sends nothing.
+    if (m_replay) {
+        replayStep();
+        m_displayAllowed = true;
+        return;
+    }
 
     if (m_idleCount != 0) {
         --m_idleCount;
@@ -343,7 +352,8 @@ void Worker::startDataLogging(bool on, QString fileName)
 
 void Worker::writeDataLog(const QByteArray &bytes)
 {
-    if (!m_logging || !m_dataLogFile.isOpen())
+    // A replayed log is not recorded again.
+    if (!m_logging || !m_dataLogFile.isOpen() || m_replay)
         return;
     qint64 written = 0;
     while (written < bytes.size()) {

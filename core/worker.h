@@ -20,10 +20,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class QUdpSocket;
+class ReplayLink;
 
 namespace udp {
 struct SettingsAnswer;
@@ -84,6 +86,11 @@ public:
     static constexpr int AnswerSignalsPerTick = 32;
     static constexpr int TicksPerSecond = 20;
     static constexpr int ReceivedLogLinesPerSecond = 64;
+
+    // The Ethernet link's data path for one output datagram of a data log
+    // being replayed, as the data socket would hand it over.
+    void receiveReplayDatagram(const QByteArray &datagram);
+    bool isReplaying() const { return m_replay != nullptr; }
 
     // Decoders
     void processPredefinedProtocols(uint8_t value, QByteArray frame);
@@ -188,6 +195,12 @@ Q_SIGNALS:
     // A read of the user's that nothing answered (text says so), or (empty)
     // the settings answer that ended it.
     void signalSettingsUnanswered(QString text);
+    // A data log plays through the receive path (total samples in it); where
+    // it stands; it could not start (why); it has ended.
+    void signalReplayStarted(QString path, qint64 total);
+    void signalReplayPosition(qint64 sample, qint64 total);
+    void signalReplayFailed(QString path, QString reason);
+    void signalReplayStopped(QString path);
 
 public Q_SLOTS:
     void refreshSerialPort();
@@ -224,6 +237,16 @@ public Q_SLOTS:
     // The user's choice between the sensors that answered Connect, by serial
     // number; empty: none chosen.
     void chooseSensor(QString serialNumber);
+    // Replay of a data log (ethernet: a log of hexadecimal datagram lines)
+    // read with the protocol of value (a Custom layout: its format bytes and
+    // header) at frequency samples per second. Only while no link is up.
+    void startReplay(QString path, bool ethernet, quint32 value, QByteArray format, QString header,
+                     double frequency);
+    void pauseReplay(bool paused);
+    // Times the recorded rate; 0: as fast as possible.
+    void setReplaySpeed(int speed);
+    void seekReplay(qint64 sample);
+    void stopReplay();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -294,13 +317,21 @@ private:
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
     void emitSampleIfAllowed(uint8_t port);
+    // An output datagram of the Ethernet stream into the sample; returns its console text.
+    QString decodeOutputDatagram(const QByteArray &datagram);
+    void replayStep();
+    std::unique_ptr<ReplayLink> m_replay;
+    // What the replay set aside, given back when it ends.
+    std::array<OutputProtocolType, 5> m_protocolBeforeReplay{};
+    uint16_t m_payloadBeforeReplay = 0;
+    qint64 m_replayShown = -1;
     void handleFrame(uint32_t value, const QByteArray &frame, uint8_t port);
     void cutReceiveBuffer(uint8_t port, bool quiet);
     void releaseHeldFrame();
     const OutputProtocolType *serialRecord(uint8_t port) const;
     // The header of port's Custom layout, empty for any other protocol.
     QByteArray customHeader(uint8_t port) const;
-    bool applyAnswer(const QByteArray &tag, const QByteArray &value);
+    void applyAnswer(const QByteArray &tag, const QByteArray &value);
     void logOutOfRange(const QByteArray &tag, const QByteArray &value);
     OutputProtocolType &slotInUse();
     void noteSignOfLife();
@@ -330,6 +361,13 @@ private:
     float m_binaryValues[BinarySampleFloats] = {};
     bool m_binaryUnformatted = false;
     void formatPendingBinary();
+    // Text sentences dropped for a wrong checksum: counted, and told on the
+    // console at most once a second.
+    bool sentenceChecksumFails(const QByteArray &line);
+    void tellChecksumFailures();
+    int m_checksumUnnoted = 0;
+    QElapsedTimer m_checksumNoteClock;
+    bool m_checksumNoteQueued = false;
     std::array<OutputProtocolType, 5> m_protocol{};
     // A layout of a device port that the window has handed over on a serial
     // link, held apart from the record that frames and decodes the stream:

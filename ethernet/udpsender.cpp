@@ -522,7 +522,11 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
     if (!process || !m_udpBound || !udp::isOutputDatagram(datagram, m_ethPayloadProtocol)
         || !fromLinkedSensor(sender))
         return {};
+    return decodeOutputDatagram(datagram);
+}
 
+QString Worker::decodeOutputDatagram(const QByteArray &datagram)
+{
     // A payload protocol the decoders do not know gives an empty line.
     QString text;
     if (m_ethPayloadProtocol <= LastPredefinedProtocol) {

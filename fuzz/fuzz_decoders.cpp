@@ -3,6 +3,7 @@
 // values above 21 (the Custom layout) the next four bytes are the Format;
 // the rest is the frame or line.
 #include "decode.h"
+#include "framing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded != flagged || dataFlg[2] != 0 || dataFlg[3] != 0)
         __builtin_trap();
     if (decoded && !isKnownProtocol(value))
+        __builtin_trap();
+    // A text sentence whose checksum fails is never shown.
+    if (decoded && framing::isTextProtocol(value) && sentenceChecksum(frame) == SentenceChecksum::Fails)
         __builtin_trap();
     return 0;
 }

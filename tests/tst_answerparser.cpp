@@ -195,14 +195,26 @@ void TestAnswerParser::answers_data()
     QTest::newRow("fwv too short") << QByteArray("$fwv#V1.2\r\n") << false << S{} << S{"fwText="};
     QTest::newRow("appv empty") << QByteArray("$appv#\r\n") << false << S{noId} << S{};
 
-    // Settings shown in the widgets
+    // Settings shown in the widgets. A value is read strictly and only
+    // within what its setting can hold; any other is said and changes nothing.
+    const QString outOfRange = QStringLiteral("error:out of range, nothing changed : ");
     QTest::newRow("frq") << QByteArray("$frq#100\r\n") << false << S{"freq:100"} << S{};
-    QTest::newRow("frq empty") << QByteArray("$getfrq#\r\n") << false << S{"freq:"} << S{};
-    QTest::newRow("bd1 to bd4") << QByteArray("$bd1#115200\r\n$bd2#38400\r\n$bd3#x\r\n$bd4#4800\r\n") << false
-                                << S{"baud:0:115200", "baud:1:38400", "baud:2:x", "baud:3:4800"} << S{};
+    QTest::newRow("frq empty") << QByteArray("$getfrq#\r\n") << false << S{outOfRange + "$getfrq#"} << S{};
+    QTest::newRow("frq bounds") << QByteArray("$frq#1\r\n$frq#500\r\n$frq#99999\r\n$frq#0\r\n") << false
+                                << S{"freq:1", "freq:500", outOfRange + "$frq#99999", outOfRange + "$frq#0"} << S{};
+    QTest::newRow("frq not only digits") << QByteArray("$frq#50Hz\r\n$frq# 50\r\n$frq#5e1\r\n$frq#+50\r\n") << false
+                                         << S{outOfRange + "$frq#50Hz", outOfRange + "$frq# 50",
+                                              outOfRange + "$frq#5e1", outOfRange + "$frq#+50"}
+                                         << S{};
+    QTest::newRow("bd1 to bd4") << QByteArray("$bd1#115200\r\n$bd2#38400\r\n$bd3#230400\r\n$bd4#4800\r\n") << false
+                                << S{"baud:0:115200", "baud:1:38400", "baud:2:230400", "baud:3:4800"} << S{};
+    QTest::newRow("bd rates the ports lack") << QByteArray("$bd1#999\r\n$bd2#x\r\n$bd3#14400\r\n$bd4#09600\r\n")
+                                             << false
+                                             << S{outOfRange + "$bd1#999", outOfRange + "$bd2#x",
+                                                  outOfRange + "$bd3#14400", outOfRange + "$bd4#09600"}
+                                             << S{};
     QTest::newRow("pid") << QByteArray("$pid#2\r\n") << false << S{"pid:2"} << S{"activePort=2"};
     // A port that does not exist is said and changes nothing.
-    const QString outOfRange = QStringLiteral("error:out of range, nothing changed : ");
     QTest::newRow("pid 3") << QByteArray("$pid#3\r\n") << false << S{"pid:3"} << S{"activePort=3"};
     QTest::newRow("pid 9") << QByteArray("$pid#2\r\n$pid#9\r\n") << false << S{"pid:2", outOfRange + "$pid#9"}
                            << S{"activePort=2"};
@@ -211,6 +223,8 @@ void TestAnswerParser::answers_data()
                                   << S{"pid:2", outOfRange + "$pid#-3"} << S{"activePort=2"};
     QTest::newRow("pid not a number") << QByteArray("$pid#2\r\n$pid#abc\r\n") << false
                                       << S{"pid:2", outOfRange + "$pid#abc"} << S{"activePort=2"};
+    QTest::newRow("pid with a blank") << QByteArray("$pid# 2\r\n$pid#1x\r\n") << false
+                                      << S{outOfRange + "$pid# 2", outOfRange + "$pid#1x"} << S{"activePort=0"};
     QTest::newRow("pid above a byte") << QByteArray("$pid#260\r\n") << false << S{outOfRange + "$pid#260"}
                                       << S{"activePort=0"};
 
@@ -224,7 +238,10 @@ void TestAnswerParser::answers_data()
     QTest::newRow("prt port above 3") << QByteArray("$prt#0.0.0.18:7\r\n") << false
                                       << S{outOfRange + "$prt#0.0.0.18:7"} << S{"record0=ffffffff/0/0/"};
     QTest::newRow("prt six parts") << QByteArray("$prt#0.0.0.18:2:5\r\n") << false
-                                   << S{"prt:0:00000012:18:00000000"} << S{"record2=ffffffff/0/0/"};
+                                   << S{outOfRange + "$prt#0.0.0.18:2:5"}
+                                   << S{"record0=ffffffff/0/0/", "record2=ffffffff/0/0/"};
+    QTest::newRow("prt part with a blank") << QByteArray("$prt#0.0.0. 18:2\r\n") << false
+                                           << S{outOfRange + "$prt#0.0.0. 18:2"} << S{"record2=ffffffff/0/0/"};
     QTest::newRow("prt custom word") << QByteArray("$getprt#224.248.0.0:1\r\n") << false
                                      << S{"prt:1:e0f80000:3774349312:00000000"} << S{"record1=e0f80000/3774349312/1/"};
     QTest::newRow("prt part above a byte") << QByteArray("$prt#256.1.2.300:3\r\n") << false
@@ -235,26 +252,35 @@ void TestAnswerParser::answers_data()
                                            << S{outOfRange + "$prt#0.0.0.x:1"} << S{"record1=ffffffff/0/0/"};
     QTest::newRow("prt zero word") << QByteArray("$prt#0.0.0.0:1\r\n") << false << S{"prt:1:00000000:0:00000000"}
                                    << S{"record1=00000000/0/0/"};
-    QTest::newRow("prt without separators") << QByteArray("$prt#18\r\n") << false << S{}
+    QTest::newRow("prt without separators") << QByteArray("$prt#18\r\n") << false << S{outOfRange + "$prt#18"}
                                             << S{"record0=ffffffff/0/0/"};
-    QTest::newRow("prt three parts") << QByteArray("$prt#1.2.3\r\n") << false << S{} << S{"record0=ffffffff/0/0/"};
+    QTest::newRow("prt three parts") << QByteArray("$prt#1.2.3\r\n") << false << S{outOfRange + "$prt#1.2.3"}
+                                     << S{"record0=ffffffff/0/0/"};
 
     // Ethernet settings
     QTest::newRow("ethstatus 1") << QByteArray("$ethstatus#1\r\n") << false << S{"link:1"} << S{"eth=0,0"};
     QTest::newRow("ethstatus 0") << QByteArray("$ethstatus#0\r\n") << false << S{"link:0"} << S{};
-    QTest::newRow("ethstatus empty") << QByteArray("$ethstatus#\r\n") << false << S{"link:-48"} << S{};
-    QTest::newRow("ethstatus letter") << QByteArray("$ethstatus#A\r\n") << false << S{"link:17"} << S{};
+    QTest::newRow("ethstatus not a status") << QByteArray("$ethstatus#\r\n$ethstatus#A\r\n$ethstatus#2\r\n$ethstatus#10\r\n")
+                                            << false
+                                            << S{outOfRange + "$ethstatus#", outOfRange + "$ethstatus#A",
+                                                 outOfRange + "$ethstatus#2", outOfRange + "$ethstatus#10"}
+                                            << S{};
     QTest::newRow("eth") << QByteArray("$eth#1,21\r\n") << false << S{"eth:21,1"} << S{"eth=1,21"};
-    QTest::newRow("eth one part") << QByteArray("$eth#0\r\n") << false << S{} << S{"eth=0,0"};
-    QTest::newRow("eth low 16 bits") << QByteArray("$eth#70000,x\r\n") << false << S{"eth:0,4464"}
-                                     << S{"eth=4464,0"};
+    QTest::newRow("eth one part") << QByteArray("$eth#0\r\n") << false << S{outOfRange + "$eth#0"} << S{"eth=0,0"};
+    QTest::newRow("eth not a transport and protocol")
+        << QByteArray("$eth#70000,x\r\n$eth#0,2\r\n$eth#0,22\r\n$eth#0,18,1\r\n") << false
+        << S{outOfRange + "$eth#70000,x", outOfRange + "$eth#0,2", outOfRange + "$eth#0,22", outOfRange + "$eth#0,18,1"}
+        << S{"eth=0,0"};
     QTest::newRow("srp") << QByteArray(srn31 + "$srp#9000\r\n") << false << S{srnId, "srp:9000"}
                          << S{"devicePort=9000"};
-    QTest::newRow("srp above 16 bits") << QByteArray("$srp#70000\r\n") << false << S{"srp:70000"}
-                                       << S{"devicePort=0"};
+    QTest::newRow("srp not a port") << QByteArray("$srp#70000\r\n$srp#0\r\n$srp#80a\r\n") << false
+                                    << S{outOfRange + "$srp#70000", outOfRange + "$srp#0", outOfRange + "$srp#80a"}
+                                    << S{"devicePort=8088"};
     QTest::newRow("srp without Ethernet") << QByteArray(srn56 + "$srp#9000\r\n") << false << S{srn56Id}
                                           << S{"devicePort=8088"};
     QTest::newRow("dsp") << QByteArray("$dsp#9001\r\n") << false << S{"dsp:9001"} << S{"localDataPort=9001"};
+    QTest::newRow("dsp not a port") << QByteArray("$dsp#65536\r\n") << false << S{outOfRange + "$dsp#65536"}
+                                    << S{"localDataPort=8080"};
     QTest::newRow("dsp without Ethernet") << QByteArray(srn56 + "$dsp#9001\r\n") << false << S{srn56Id}
                                           << S{"localDataPort=8080"};
     QTest::newRow("sip") << QByteArray("$sip#127.0.0.5\r\n") << false << S{"sip:127,0,0,5"}
@@ -262,44 +288,62 @@ void TestAnswerParser::answers_data()
     QTest::newRow("sip dynamic") << QByteArray("$sip#127.0.0.5\r\n$sip#0.0.0.0\r\n") << false
                                  << S{"sip:127,0,0,5", "sip:0,0,0,0"} << S{"sensorAddress=127.0.0.5"};
     QTest::newRow("sip garbled keeps address") << QByteArray("$sip#127.0.0.5\r\n$sip#1.2.3.x\r\n") << false
-                                               << S{"sip:127,0,0,5", "sip:1,2,3,x"}
+                                               << S{"sip:127,0,0,5", outOfRange + "$sip#1.2.3.x"}
                                                << S{"sensorAddress=127.0.0.5"};
-    QTest::newRow("sip commas") << QByteArray("$sip#127,0,0,5\r\n") << false << S{} << S{"sensorAddress="};
-    QTest::newRow("sip three parts") << QByteArray("$sip#127.0.0\r\n") << false << S{} << S{"sensorAddress="};
+    QTest::newRow("sip commas") << QByteArray("$sip#127,0,0,5\r\n") << false << S{outOfRange + "$sip#127,0,0,5"}
+                                << S{"sensorAddress="};
+    QTest::newRow("sip three parts") << QByteArray("$sip#127.0.0\r\n") << false << S{outOfRange + "$sip#127.0.0"}
+                                     << S{"sensorAddress="};
+    QTest::newRow("sip octet above a byte") << QByteArray("$sip#127.0.0.256\r\n$sip#10.0.0.0.0\r\n") << false
+                                            << S{outOfRange + "$sip#127.0.0.256", outOfRange + "$sip#10.0.0.0.0"}
+                                            << S{"sensorAddress="};
     QTest::newRow("sip without Ethernet") << QByteArray(srn56 + "$sip#127.0.0.5\r\n") << false << S{srn56Id}
                                           << S{"sensorAddress="};
     QTest::newRow("dip") << QByteArray("$dip#127.0.0.6\r\n") << false << S{"dip:127,0,0,6"} << S{};
     QTest::newRow("dip commas") << QByteArray("$dip#127,0.0,6\r\n") << false << S{"dip:127,0,0,6"} << S{};
     QTest::newRow("dip five parts") << QByteArray("$dip#1.2.3.4.5\r\n") << false << S{"dip:1,2,3,4,5"} << S{};
-    QTest::newRow("dip three parts") << QByteArray("$dip#1.2.3\r\n") << false << S{} << S{};
+    QTest::newRow("dip three parts") << QByteArray("$dip#1.2.3\r\n") << false << S{outOfRange + "$dip#1.2.3"} << S{};
+    QTest::newRow("dip not an address") << QByteArray("$dip#127.0.0.x\r\n$dip#300.0.0.1\r\n") << false
+                                        << S{outOfRange + "$dip#127.0.0.x", outOfRange + "$dip#300.0.0.1"} << S{};
     QTest::newRow("dip without Ethernet") << QByteArray(srn56 + "$dip#127.0.0.6\r\n") << false << S{srn56Id}
                                           << S{};
 
     // Flags, offsets, compass
     QTest::newRow("flg dots") << QByteArray("$flg#0.0.0.33\r\n") << false << S{"flags:0x21"} << S{"flags=21"};
     QTest::newRow("flg dashes") << QByteArray("$flg#0-0-0-33\r\n") << false << S{"flags:0x21"} << S{"flags=21"};
-    QTest::newRow("flg part above a byte") << QByteArray("$flg#0.0.1.300\r\n") << false << S{"flags:0x12c"}
-                                           << S{"flags=12c"};
+    QTest::newRow("flg all flags") << QByteArray("$flg#0.0.0.63\r\n") << false << S{"flags:0x3f"} << S{"flags=3f"};
+    QTest::newRow("flg bits that do not exist")
+        << QByteArray("$flg#0.0.0.33\r\n$flg#0.0.1.300\r\n$flg#300.1.2.3\r\n$flg#0.0.0.64\r\n$flg#0.1.0.1\r\n") << false
+        << S{"flags:0x21", outOfRange + "$flg#0.0.1.300", outOfRange + "$flg#300.1.2.3", outOfRange + "$flg#0.0.0.64",
+             outOfRange + "$flg#0.1.0.1"}
+        << S{"flags=21"};
     QTest::newRow("flg not numbers") << QByteArray("$flg#0.0.0.33\r\n$flg#a.b.c.d\r\n") << false
-                                     << S{"flags:0x21", "flags:0x0"} << S{"flags=0"};
-    QTest::newRow("flg one part") << QByteArray("$flg#33\r\n") << false << S{} << S{"flags=0"};
-    QTest::newRow("offsets") << QByteArray("$rof#1.5\r\n$pof#-2.25\r\n$yof#abc\r\n") << false
-                             << S{"offset:0:1.5", "offset:1:-2.25", "offset:2:0"} << S{};
+                                     << S{"flags:0x21", outOfRange + "$flg#a.b.c.d"} << S{"flags=21"};
+    QTest::newRow("flg one part") << QByteArray("$flg#33\r\n") << false << S{outOfRange + "$flg#33"} << S{"flags=0"};
+    QTest::newRow("offsets") << QByteArray("$rof#1.5\r\n$pof#-2.25\r\n$yof#90\r\n$yof#-90.00\r\n") << false
+                             << S{"offset:0:1.5", "offset:1:-2.25", "offset:2:90", "offset:2:-90"} << S{};
+    QTest::newRow("offsets refused") << QByteArray("$yof#abc\r\n$rof#90.01\r\n$pof#-999\r\n$rof#1e1\r\n$pof#1.5deg\r\n") << false
+                                     << S{outOfRange + "$yof#abc", outOfRange + "$rof#90.01", outOfRange + "$pof#-999",
+                                          outOfRange + "$rof#1e1", outOfRange + "$pof#1.5deg"}
+                                     << S{};
     QTest::newRow("offset not finite") << QByteArray("$rof#nan\r\n$pof#inf\r\n") << false
-                                       << S{"offset:0:0", "offset:1:0"} << S{};
+                                       << S{outOfRange + "$rof#nan", outOfRange + "$pof#inf"} << S{};
     QTest::newRow("compass") << QByteArray("$nor#12.5\r\n$mxb#0.1\r\n$myb#-0.2\r\n$mzb#x\r\n") << false
-                             << S{"north:12.5", "gauss:0:0.1", "gauss:1:-0.2", "gauss:2:0"} << S{};
+                             << S{"north:12.5", "gauss:0:0.1", "gauss:1:-0.2", outOfRange + "$mzb#x"} << S{};
+    QTest::newRow("compass out of range") << QByteArray("$nor#-360.5\r\n$mxb#4.01\r\n") << false
+                                          << S{outOfRange + "$nor#-360.5", outOfRange + "$mxb#4.01"} << S{};
 
     // Nothing to do
     QTest::newRow("unrecognised") << QByteArray("$temp#23.5\r\n$hvon#1\r\n$hdr#MRU\r\n") << false << S{} << S{};
 
-    // A call that ends early loses nothing that follows it.
-    QTest::newRow("prt too short, then frq") << QByteArray("$prt#1.2.3\r\n$frq#50\r\n") << false << S{"freq:50"}
-                                             << S{"record0=ffffffff/0/0/"};
-    QTest::newRow("flg too short, then pid") << QByteArray("$flg#1.2\r\n$pid#1\r\n") << false << S{"pid:1"}
-                                             << S{"activePort=1", "flags=0"};
+    // A refused answer loses nothing that follows it.
+    QTest::newRow("prt too short, then frq") << QByteArray("$prt#1.2.3\r\n$frq#50\r\n") << false
+                                             << S{outOfRange + "$prt#1.2.3", "freq:50"} << S{"record0=ffffffff/0/0/"};
+    QTest::newRow("flg too short, then pid") << QByteArray("$flg#1.2\r\n$pid#1\r\n") << false
+                                             << S{outOfRange + "$flg#1.2", "pid:1"} << S{"activePort=1", "flags=0"};
     QTest::newRow("sip and dip too short, then eth") << QByteArray("$sip#1.2\r\n$dip#1.2\r\n$eth#0,18\r\n") << false
-                                                     << S{"eth:18,0"} << S{"eth=0,18"};
+                                                     << S{outOfRange + "$sip#1.2", outOfRange + "$dip#1.2", "eth:18,0"}
+                                                     << S{"eth=0,18"};
 }
 
 void TestAnswerParser::answers()

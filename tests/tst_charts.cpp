@@ -216,6 +216,8 @@ private Q_SLOTS:
     void timeWindowSlidesAndScrolls();
     void valueAxisGrows_data();
     void valueAxisGrows();
+    void valueAxisFitsTheSpanShown();
+    void reopenedChartsStartWithFirstRanges();
     void themes_data();
     void themes();
     void themeAppliedOncePerChange();
@@ -425,6 +427,10 @@ void TestCharts::curvesContinueWithAGap()
     feed(40.0, -1.0);
 
     QCustomPlot *p = plot(*chart, plotName.toLatin1().constData());
+    // Opened again, the chart starts with its first value range: fitted to
+    // what it shows, both stretches are in view.
+    if (boxName.isEmpty())
+        p->findChild<QAction *>(QStringLiteral("actionFitValueAxis"))->trigger();
     const QList<QCPGraphData> got = points(p, graph);
     QCOMPARE(got.size(), 21 + 1 + 21);
     QCOMPARE(got.at(20).key, 10.0);
@@ -752,6 +758,105 @@ void TestCharts::valueAxisGrows()
     const QCPRange got = plot(*chart, plotName.toLatin1().constData())->yAxis->range();
     QVERIFY2(std::abs(got.lower - yRange.lower) < 1e-5 && std::abs(got.upper - yRange.upper) < 1e-5,
              qPrintable(QStringLiteral("%1 .. %2").arg(got.lower).arg(got.upper)));
+}
+
+// After an outlier the value axis keeps its grown range; a double-click on a
+// chart, or its context-menu entry, fits the axis to the points inside the
+// time span shown, once the outlier has left it.
+void TestCharts::valueAxisFitsTheSpanShown()
+{
+    auto chart = makeChart(allCurves());
+    chart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    const auto feed = [&chart](double seconds, const OutputDataType &sample) {
+        chart->at(seconds);
+        chart->RealtimeHeaveDataPlot(sample);
+        chart->RealtimeAngDataPlot(sample);
+    };
+    OutputDataType normal;
+    for (int i = 0; i < OutputDataType::Size; ++i)
+        normal[i] = QStringLiteral("0.5");
+    OutputDataType outlier = normal;
+    outlier[OutputDataType::Roll] = QStringLiteral("1e30");
+    outlier[OutputDataType::Heave] = QStringLiteral("-123456.789");
+
+    feed(0.0, normal);
+    feed(1.0, outlier);
+    for (int t = 2; t <= 30; ++t)
+        feed(t, normal);
+    QCustomPlot *angles = plot(*chart, "angularDataPlot");
+    QCustomPlot *heave = plot(*chart, "linearAccDataPlot");
+    const auto near = [](const QCPRange &got, double lower, double upper) {
+        return std::abs(got.lower - lower) <= 1e-6 * std::max(1.0, std::abs(lower))
+               && std::abs(got.upper - upper) <= 1e-6 * std::max(1.0, std::abs(upper));
+    };
+    const auto rangeText = [](const QCPRange &r) { return QStringLiteral("%1 .. %2").arg(r.lower).arg(r.upper); };
+    QVERIFY2(angles->yAxis->range().upper > 1e29, qPrintable(rangeText(angles->yAxis->range())));
+
+    // The outlier is still in the span shown: a fit keeps it in.
+    QTest::mouseDClick(angles, Qt::LeftButton, {}, angles->rect().center());
+    QVERIFY2(near(angles->yAxis->range(), 0.4, 1e30 + 0.1), qPrintable(rangeText(angles->yAxis->range())));
+
+    // The span has scrolled past it.
+    for (int t = 31; t <= 70; ++t)
+        feed(t, normal);
+    QVERIFY(angles->xAxis->range().lower > 1.0);
+    QTest::mouseDClick(angles, Qt::LeftButton, {}, angles->rect().center());
+    QVERIFY2(near(angles->yAxis->range(), 0.4, 0.6), qPrintable(rangeText(angles->yAxis->range())));
+
+    // The heave chart by its context-menu entry, with the span dragged back to
+    // hold the outlier and then past it again.
+    QAction *fit = heave->findChild<QAction *>(QStringLiteral("actionFitValueAxis"));
+    QVERIFY(fit);
+    QVERIFY(heave->actions().contains(fit));
+    QCOMPARE(heave->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY2(heave->yAxis->range().lower < -123456.0, qPrintable(rangeText(heave->yAxis->range())));
+    heave->xAxis->setRange(0.0, 20.0);
+    fit->trigger();
+    QVERIFY2(near(heave->yAxis->range(), -123456.789 - 0.01, 0.51), qPrintable(rangeText(heave->yAxis->range())));
+    heave->xAxis->setRange(40.0, 60.0);
+    fit->trigger();
+    QVERIFY2(near(heave->yAxis->range(), 0.49, 0.51), qPrintable(rangeText(heave->yAxis->range())));
+
+    // Nothing in the span: the axis stays as it is.
+    heave->xAxis->setRange(500.0, 560.0);
+    fit->trigger();
+    QVERIFY2(near(heave->yAxis->range(), 0.49, 0.51), qPrintable(rangeText(heave->yAxis->range())));
+
+    // New values grow the fitted range again.
+    outlier[OutputDataType::Roll] = QStringLiteral("7");
+    feed(71.0, outlier);
+    QVERIFY2(near(angles->yAxis->range(), 0.4, 7.1), qPrintable(rangeText(angles->yAxis->range())));
+}
+
+// Closed and opened again, the charts start with the value ranges of their
+// first opening, not those an outlier of the last run grew them to.
+void TestCharts::reopenedChartsStartWithFirstRanges()
+{
+    auto chart = makeChart(allCurves());
+    OutputDataType outlier;
+    for (int i = 0; i < OutputDataType::Size; ++i)
+        outlier[i] = QStringLiteral("-123456.789");
+    chart->at(1.0);
+    chart->RealtimeHeaveDataPlot(outlier);
+    chart->RealtimeAccDataPlot(outlier);
+    chart->RealtimeAngDataPlot(outlier);
+    chart->RealtimeAngRateDataPlot(outlier);
+    chart->close();
+    chart->setActiveStatus(true);
+    const struct
+    {
+        const char *name;
+        QCPRange range;
+    } first[] = {{"angularDataPlot", QCPRange(-1, 1)},
+                 {"angularRateDataPlot", QCPRange(-1, 1)},
+                 {"linearDataPlot", QCPRange(-0.1, 0.1)},
+                 {"linearAccDataPlot", QCPRange(-0.1, 0.1)}};
+    for (const auto &f : first) {
+        const QCPRange got = plot(*chart, f.name)->yAxis->range();
+        QVERIFY2(std::abs(got.lower - f.range.lower) < 1e-6 && std::abs(got.upper - f.range.upper) < 1e-6,
+                 qPrintable(QStringLiteral("%1: %2 .. %3").arg(QLatin1String(f.name)).arg(got.lower).arg(got.upper)));
+    }
 }
 
 void TestCharts::themes_data()

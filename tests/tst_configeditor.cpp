@@ -702,8 +702,8 @@ private Q_SLOTS:
         QTest::newRow("read running: nothing to send") << true << QStringList{"scan:0"};
         QTest::newRow("no read: the moved selectors are changes")
             << false
-            << QStringList{"format:00000000::0", "format:00000005::1", "format:00000000::2", "format:00000000::3",
-                           "flags:0x1000000:2:", "eth:3,0",
+            // The ports the device has not reported stay "unknown" and are not sent.
+            << QStringList{"format:00000005::1", "flags:0x1000000:2:", "eth:3,0",
                            "flags:0x400000:0:unknown;unknown;unknown;unknown;0;0.0.0.0;255.255.255.255;8088;8080",
                            "scan:1"};
     }
@@ -818,8 +818,8 @@ private Q_SLOTS:
             asAfterReadPass(w);
             child<QComboBox>(w, "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("TSS1"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
-           << QStringList{"format:00000003::0", "format:e0f80000:$ABC:1", "format:00000000::2", "format:c2300000::3",
-                          "flags:0x2:2:", "scan:0"};
+           << QStringList{"format:00000003::0", "format:e0f80000:$ABC:1", "format:c2300000::3", "flags:0x2:2:",
+                          "scan:0"};
         QTest::newRow("Output Protocol, then Interface: the applied layout stays") << 2 << Edit([](MainWindow *w) {
             w->setActivePrtId(1);
             child<QComboBox>(w, "comboBoxPrt1Prtc")->setCurrentText(QStringLiteral("BinaryData"));
@@ -830,8 +830,7 @@ private Q_SLOTS:
             asAfterReadPass(w);
             child<QComboBox>(w, "comboBoxPrt0Prtc")->setCurrentText(QStringLiteral("TSS1"));
         }) << "on_pushButtonApplyChangesIMU_clicked"
-           << QStringList{"format:00000003::0", "format:80000000:HDR:1", "format:00000000::2", "format:00000000::3",
-                          "flags:0x2:2:", "scan:0"};
+           << QStringList{"format:00000003::0", "format:80000000:HDR:1", "flags:0x2:2:", "scan:0"};
         QTest::newRow("Output Protocol, active port 3, serial") << 2 << Edit([](MainWindow *w) {
             w->setActivePrtId(3);
             child<QCheckBox>(w, "checkBoxRoll")->setChecked(true);
@@ -950,6 +949,47 @@ private Q_SLOTS:
         child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings")->click();
         QCOMPARE(rec.datagrams.size(), 1);
         QCOMPARE(rec.datagrams.at(0).mid(12, 4).toHex(), QByteArray("1f981f90"));
+    }
+
+    // An offset typed out of range ("-999" in a box of -90 to 90) is refused
+    // with the range, however the edit ends, and the offset keeps its value;
+    // it is never cut to the digits that fitted (-9) and sent.
+    void offsetOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("finish");
+        for (const char *finish : {"Return", "Tab", "click on Apply"})
+            QTest::newRow(finish) << QString::fromLatin1(finish);
+    }
+
+    void offsetOutOfRangeIsRefused()
+    {
+        QFETCH(QString, finish);
+        Recorder rec;
+        const auto w = activeWindow(2);
+        QVERIFY(w);
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+        child<QTabWidget>(w.get(), "tabWidget")->setCurrentWidget(child<QWidget>(w.get(), "tabOutputSettings"));
+        auto *pitch = child<QDoubleSpinBox>(w.get(), "doubleSpinBoxPof");
+        pitch->setValue(1.25);
+        asAfterReadPass(w.get());
+
+        QVERIFY(typeOver(pitch->findChild<QLineEdit *>(), QStringLiteral("-999")));
+        QCOMPARE(pitch->text(), QStringLiteral("-999"));
+        QString title, text;
+        m_modals.answerMessageBox(&title, &text);
+        if (finish == QLatin1String("Return"))
+            QTest::keyClick(pitch, Qt::Key_Return);
+        else if (finish == QLatin1String("Tab"))
+            QTest::keyClick(pitch, Qt::Key_Tab);
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesIMUOutputSettings"), Qt::LeftButton);
+        QTRY_COMPARE(title, QStringLiteral("Warning"));
+        QVERIFY2(text.contains(QLatin1String("Pitch offset -999 is out of range")) && text.contains(QLatin1String("-90.00"))
+                     && text.contains(QLatin1String("90.00")),
+                 qPrintable(text));
+        QCOMPARE(pitch->value(), 1.25);
+        for (const QString &event : std::as_const(rec.events))
+            QVERIFY2(!event.contains(QLatin1String("-9")), qPrintable(event));
     }
 
     // A port or address edit emptied and left, by the keyboard or by an
@@ -1413,6 +1453,44 @@ private Q_SLOTS:
         QCOMPARE(selectorIdForDeviceValue(value) < 0, sentBack < 0);
     }
 
+    // Before the device reports them the ports' protocols are not known, and
+    // the selectors say so; a port left on "unknown" is never sent a protocol.
+    void protocolSelectorsStartUnknown()
+    {
+        Recorder rec;
+        const auto w = activeWindow(2);
+        QVERIFY(w);
+        const auto boxes = {"comboBoxPrt0Prtc", "comboBoxPrt1Prtc", "comboBoxPrt2Prtc", "comboBoxPrt3Prtc"};
+        for (const char *name : boxes)
+            QCOMPARE(child<QComboBox>(w.get(), name)->currentText(), QStringLiteral("unknown"));
+
+        OutputProtocolType tss1;
+        const uint8_t word[4] = {0, 0, 0, 3};
+        std::copy(std::begin(word), std::end(word), tss1.Format);
+        tss1.value = 3;
+        tss1.valid = true;
+        w->on_actionReadSettings_triggered();
+        w->ProcessProtocolParameters(tss1, 1);
+        w->readUserSettingsDone();
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxPrt1Prtc")->currentText(), QStringLiteral("TSS1"));
+
+        rec.attach(w.get());
+        child<QComboBox>(w.get(), "comboBoxPrt2Prtc")->setCurrentText(QStringLiteral("TSS3"));
+        child<QComboBox>(w.get(), "comboBoxPrt3Prtc")->setCurrentText(QStringLiteral("TSS3"));
+        child<QComboBox>(w.get(), "comboBoxPrt3Prtc")->setCurrentText(QStringLiteral("unknown"));
+        child<QPushButton>(w.get(), "pushButtonApplyChangesIMU")->click();
+        QCOMPARE(rec.events.filter(QStringLiteral("format:")),
+                 (QStringList{"format:00000003::1", "format:00000005::2"}));
+        QVERIFY2(rec.events.contains(QStringLiteral("flags:0x2000000:2:")), qPrintable(rec.events.join(QLatin1Char(' '))));
+
+        // The settings datagram keeps what the device reported for them.
+        rec.datagrams.clear();
+        w->setLinkRequestForTest(1);
+        w->ApplyEthernetSettings(0);
+        QCOMPARE(rec.datagrams.size(), 1);
+        QCOMPARE(rec.datagrams.at(0).mid(28, 16).toHex(), QByteArray("00000000" "00000003" "00000005" "00000000"));
+    }
+
     // A Custom layout (Format bits in place of a protocol value) selects
     // "Custom" on a port, silently; the Ethernet stream has no such layout.
     void customLayoutSelectors_data()
@@ -1565,8 +1643,15 @@ private Q_SLOTS:
         QTest::newRow("error") << QStringLiteral("myerror") << true << -1 << QStringLiteral("\"myerror\"");
         QTest::newRow("sign in the header") << QStringLiteral("PV-1") << true << -1 << QStringLiteral("\"PV-1\"");
         QTest::newRow("no field") << QStringLiteral("MRU") << false << -1 << QStringLiteral("at least one field");
-        QTest::newRow("Custom chosen on the Serial tab") << QStringLiteral("MRU") << false << 1
-                                                         << QStringLiteral("RS422");
+        QTest::newRow("not ASCII") << QStringLiteral("H\u00e9D") << true << -1 << QStringLiteral("\"H\u00e9D\" holds");
+        // The Output Protocol tab sets the fields of the port the link runs
+        // through (RS232 here) and of no other: the message says so.
+        QTest::newRow("Custom chosen on the Serial tab for another port")
+            << QStringLiteral("MRU") << false << 1
+            << QStringLiteral("sets the fields of RS232 only, the port this program talks through: choose another "
+                              "protocol for RS422");
+        QTest::newRow("Custom chosen on the Serial tab for the port in use")
+            << QStringLiteral("MRU") << false << 0 << QStringLiteral("Tick at least one field on the Output Protocol tab");
     }
 
     void customLayoutIsRefused()

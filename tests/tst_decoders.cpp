@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 using Fields = QMap<int, QString>;
+Q_DECLARE_METATYPE(SentenceChecksum)
 
 namespace {
 
@@ -95,6 +96,8 @@ class TestDecoders : public QObject
 private slots:
     void decoding_data();
     void decoding();
+    void sentenceChecksum_data();
+    void sentenceChecksum();
     void numberFormat_data();
     void numberFormat();
     void numberFormatMatchesArg();
@@ -198,31 +201,57 @@ void TestDecoders::decoding_data()
     QTest::newRow("TSS1 status g, H in no field") << 3 << QByteArray() << QByteArray(":FF00E3 0012g-0150 -0025\r\n")
                                                   << false << Fields{{11, "+0.120"}, {0, "-01.50"}, {1, "-00.25"}}
                                                   << bytes({0xC2, 0, 0, 0}) << QString();
+    // A line without the layout's numbers is no sample, not a sample of zeros.
     QTest::newRow("TSS field not a number") << 3 << QByteArray() << QByteArray(":00FFE3 -00x2U-0150 0025") << false
-                                            << Fields{{11, "+0.000"}, {0, "-01.50"}, {1, "+00.25"}}
-                                            << bytes({0xC2, 0, 0, 0}) << QString();
+                                            << Fields() << none << QString();
     QTest::newRow("TSS three fields") << 3 << QByteArray() << QByteArray(":00FFE3 -0012U-0150\r\n") << false
                                       << Fields() << none << QString();
     QTest::newRow("TSS empty") << 5 << QByteArray() << QByteArray() << false << Fields() << none << QString();
 
     QTest::newRow("TOG") << 6 << QByteArray() << QByteArray("HD123.4,PI-01.5,RO+02.5\r\n") << false
                          << Fields{{2, "123.4"}, {1, "-01.5"}, {0, "+02.5"}} << bytes({0xE0, 0, 0, 0}) << QString();
-    QTest::newRow("TOG one field reused") << 6 << QByteArray() << QByteArray("HD12.5") << false
-                                          << Fields{{2, "12.5"}, {1, "12.5"}, {0, "12.5"}}
-                                          << bytes({0xE0, 0, 0, 0}) << QString();
-    QTest::newRow("ISH") << 7 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*5A\r\n") << false
+    QTest::newRow("TOG one field") << 6 << QByteArray() << QByteArray("HD12.5") << false << Fields() << none
+                                   << QString();
+    QTest::newRow("ISH") << 7 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*7A\r\n") << false
                          << Fields{{2, "123.4"}, {1, "-1.5"}, {0, "2.5"}} << bytes({0xE0, 0, 0, 0}) << QString();
-    QTest::newRow("PRDID") << 15 << QByteArray() << QByteArray("$PRDID,-1.50;2.50 123.40*3C\r\n") << false
+    QTest::newRow("PRDID") << 15 << QByteArray() << QByteArray("$PRDID,-1.50;2.50 123.40*48\r\n") << false
                            << Fields{{1, "-1.50"}, {0, "2.50"}, {2, "123.40"}} << bytes({0xE0, 0, 0, 0})
                            << QString();
+    // A sentence that carries a checksum is decoded only when it holds.
+    QTest::newRow("PRDID wrong checksum") << 15 << QByteArray() << QByteArray("$PRDID,11.11,22.22,333.33*00\r\n")
+                                          << false << Fields() << none << QString();
+    QTest::newRow("PRDID checksum in lower case") << 15 << QByteArray() << QByteArray("$PRDID,11.11,22.22,333.33*7a")
+                                                  << false << Fields{{1, "11.11"}, {0, "22.22"}, {2, "333.33"}}
+                                                  << bytes({0xE0, 0, 0, 0}) << QString();
+    QTest::newRow("PRDID without checksum") << 15 << QByteArray() << QByteArray("$PRDID,11.11,22.22,333.33\r\n")
+                                            << false << Fields{{1, "11.11"}, {0, "22.22"}, {2, "333.33"}}
+                                            << bytes({0xE0, 0, 0, 0}) << QString();
+    QTest::newRow("ISH wrong checksum") << 7 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*7B\r\n") << false
+                                        << Fields() << none << QString();
+    QTest::newRow("TOG wrong checksum") << 6 << QByteArray() << QByteArray("HD123.4,PI-01.5,RO+02.5*00\r\n")
+                                        << false << Fields() << none << QString();
+    QTest::newRow("RawData wrong checksum") << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p*00") << false
+                                            << Fields() << none << QString();
     QTest::newRow("RawData fields 7 to 15")
-        << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p,y,rr,pr,yr,ax,ay,az\r\n") << false
-        << Fields{{0, "r"}, {1, "p"}, {2, "y"}, {3, "rr"}, {4, "pr"}, {5, "yr"}, {15, "ax"}, {16, "ay"}, {17, "az"}}
+        << 16 << QByteArray()
+        << QByteArray("RAWDATA,1,2,3,4,5,6,+1.5,-2.5,123.4,0.1,-0.2,3,0.01,-0.02,9.81\r\n") << false
+        << Fields{{0, "+1.5"}, {1, "-2.5"}, {2, "123.4"}, {3, "0.1"}, {4, "-0.2"}, {5, "3"}, {15, "0.01"},
+                  {16, "-0.02"}, {17, "9.81"}}
         << bytes({0xFC, 0xE0, 0, 0}) << QString();
-    QTest::newRow("RawData short line reused") << 16 << QByteArray() << QByteArray("A;B") << false
-                                               << Fields{{0, "B"}, {1, "A"}, {2, "B"}, {3, "A"}, {4, "B"}, {5, "A"},
-                                                         {15, "B"}, {16, "A"}, {17, "B"}}
-                                               << bytes({0xFC, 0xE0, 0, 0}) << QString();
+    QTest::newRow("RawData short line") << 16 << QByteArray() << QByteArray("A;B") << false << Fields() << none
+                                        << QString();
+    QTest::newRow("RawData word in a number field")
+        << 16 << QByteArray() << QByteArray("RAWDATA,1,2,3,4,5,6,r,p,y,rr,pr,yr,ax,ay,az\r\n") << false << Fields()
+        << none << QString();
+    // A line of garbage, or another sentence, is no sample of a text protocol.
+    for (int value : {3, 5, 6, 7, 15, 16})
+        QTest::addRow("garbage line under value %d", value)
+            << value << QByteArray() << QByteArray("hello there, this is no sample at all\r\n") << false << Fields()
+            << none << QString();
+    QTest::newRow("PRDID sentence under ISH") << 7 << QByteArray() << QByteArray("$PRDID,-1.50,2.50,123.40*53\r\n")
+                                              << false << Fields() << none << QString();
+    QTest::newRow("ISH sentence under PRDID") << 15 << QByteArray() << QByteArray("$ISH,123.4,-1.5,2.5*7A\r\n")
+                                              << false << Fields() << none << QString();
     for (int value : {1, 4, 19})
         QTest::addRow("value %d shows nothing", value)
             << value << QByteArray() << QByteArray("$PSXN,10,1,2,3\r\n") << false << Fields() << none << QString();
@@ -282,6 +311,32 @@ void TestDecoders::decoding()
     }
     compareSample(sample, expected);
     QCOMPARE(flagBytes(dataFlg, flags.size()), flags);
+}
+
+void TestDecoders::sentenceChecksum_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<SentenceChecksum>("check");
+
+    QTest::newRow("holds") << QByteArray("$PRDID,1.00,2.00,3.00*79\r\n") << SentenceChecksum::Holds;
+    QTest::newRow("holds, lower case") << QByteArray("$PRDID,11.11,22.22,333.33*7a") << SentenceChecksum::Holds;
+    QTest::newRow("holds from an exclamation mark") << QByteArray("!PRDID,1.00,2.00,3.00*79") << SentenceChecksum::Holds;
+    QTest::newRow("holds without a lead sign") << QByteArray("PRDID,1.00,2.00,3.00*79") << SentenceChecksum::Holds;
+    QTest::newRow("fails") << QByteArray("$PRDID,11.11,22.22,333.33*00\r\n") << SentenceChecksum::Fails;
+    QTest::newRow("fails with the sign counted") << QByteArray("$PRDID,1.00,2.00,3.00*5D") << SentenceChecksum::Fails;
+    QTest::newRow("no star") << QByteArray("$PRDID,1.00,2.00,3.00\r\n") << SentenceChecksum::Absent;
+    QTest::newRow("one digit") << QByteArray("$PRDID,1.00,2.00,3.00*7") << SentenceChecksum::Absent;
+    QTest::newRow("not hexadecimal") << QByteArray("$PRDID,1.00,2.00,3.00*7G") << SentenceChecksum::Absent;
+    QTest::newRow("signed") << QByteArray("$PRDID,1.00,2.00,3.00*+7") << SentenceChecksum::Absent;
+    QTest::newRow("star inside") << QByteArray("$PRDID,1.00*79,2.00") << SentenceChecksum::Absent;
+    QTest::newRow("empty") << QByteArray() << SentenceChecksum::Absent;
+}
+
+void TestDecoders::sentenceChecksum()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(SentenceChecksum, check);
+    QCOMPARE(::sentenceChecksum(line), check);
 }
 
 void TestDecoders::numberFormat_data()

@@ -29,6 +29,7 @@ struct BoxSeen
     QFont font;
     QString styleSheet;
     QPoint position;
+    int width = 0;
     Qt::TextFormat format = Qt::AutoText;
     Qt::TextInteractionFlags interaction;
     bool opensLinks = false;
@@ -53,6 +54,7 @@ BoxSeen runBox(const std::function<void()> &open)
         seen.font = box->font();
         seen.styleSheet = box->styleSheet();
         seen.position = box->pos();
+        seen.width = box->width();
         seen.format = box->textFormat();
         seen.interaction = box->textInteractionFlags();
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
@@ -258,6 +260,10 @@ private Q_SLOTS:
         QCOMPARE(box.font.pointSize(), 9);
         QCOMPARE(box.font.weight(), QFont::Medium);
         QCOMPARE(box.position, QPoint(w.x() + w.width() / 4, w.y() + 80));
+        // Wide enough for its title beside the title bar's buttons, whatever
+        // little text it holds.
+        const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box.title);
+        QVERIFY2(box.width >= titleWidth + 150, qPrintable(QStringLiteral("%1 < %2 + 150").arg(box.width).arg(titleWidth)));
     }
 
     void versionFromBuildDate_data()

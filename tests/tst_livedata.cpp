@@ -321,11 +321,12 @@ private Q_SLOTS:
     // and keeps typed commands off the line until it is released.
     // The read-outs keep a fixed size between samples so that a new value does
     // not lay out the whole window; a longer value must still show in full,
-    // and the text must stay where it stood. A value out of all reason (1e36
-    // written out in full) changes neither the read-outs' size nor the window
-    // nor the heave display, and the next normal value looks as before it.
-    // One too long even for the smallest font is never cut at the edge into
-    // another number: it is written shorter, as the same number.
+    // and the text must stay where it stood, in a font that can still be read.
+    // A value out of all reason (1e36 written out in full) changes neither the
+    // read-outs' size nor the window nor the heave display, and the next normal
+    // value looks as before it. One too long for a readable font is never cut
+    // at the edge into another number: it is written in exponent form, as the
+    // same number.
     void readoutsShowWholeText()
     {
         MainWindow w;
@@ -353,11 +354,13 @@ private Q_SLOTS:
                 auto *label = child<QLabel>(&w, name);
                 QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
                          name);
-                if (value.size() < 100) {
+                QVERIFY2(label->font().pointSizeF() >= 9.0, qPrintable(QString::number(label->font().pointSizeF())));
+                if (value.size() < 30) {
                     QVERIFY2(label->text().endsWith(value), name);
                 } else {
-                    const double shown = label->text().section(QLatin1String(": "), 1).toDouble();
-                    QVERIFY2(qFuzzyCompare(shown, value.toDouble()), qPrintable(label->text()));
+                    const QString shown = label->text().section(QLatin1String(": "), 1);
+                    QVERIFY2(shown.contains(QLatin1String("e+")), qPrintable(label->text()));
+                    QVERIFY2(qFuzzyCompare(shown.toDouble(), value.toDouble()), qPrintable(label->text()));
                 }
                 const QRect place(label->mapTo(&w, QPoint(0, 0)), label->size());
                 QCOMPARE(placeOf.value(QLatin1String(name), place), place);
@@ -501,6 +504,19 @@ private Q_SLOTS:
         QCOMPARE(sensor.receivedLines().constLast(), QByteArray("$bogus#"));
         // The command line keeps its text for the next send.
         QCOMPARE(child<QLineEdit>(&w, "lineEditCommand")->text(), QStringLiteral("$bogus#"));
+        // Enter sends as the button does; an empty command is not sent.
+        auto *command = child<QLineEdit>(&w, "lineEditCommand");
+        command->setText(QStringLiteral("$getpid#"));
+        QTest::keyClick(command, Qt::Key_Return);
+        QTRY_COMPARE(sensor.receivedLines().constLast(), QByteArray("$getpid#"));
+        sensor.clearReceived();
+        for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+            command->setText(blank);
+            QTest::keyClick(command, Qt::Key_Return);
+            child<QPushButton>(&w, "pushButtonSendCmd")->click();
+        }
+        sendCommand(w, QStringLiteral("$getfrq#"));
+        QTRY_COMPARE(sensor.receivedLines(), QList<QByteArray>{QByteArray("$getfrq#")});
 
         QList<Shown> shown;
         recordShown(w, &shown);
@@ -787,6 +803,15 @@ private Q_SLOTS:
         QVERIFY(!shown.endsWith(QLatin1String("NA")));
         QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir), QStringLiteral("msg Error : Worker : readSerialData : ")
                                                                   + noData + " @ "));
+
+        // The settings read again (as after a silence): their protocol answer
+        // resets the read-outs to "NA", still grey beside the status.
+        child<QAction>(&w, "actionReadSettings")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(roll->text().endsWith(QLatin1String("NA")), 10000);
+        QVERIFY(status->text().startsWith(QStringLiteral("No data from %1 since ").arg(port)));
+        for (QWidget *readout : w.readouts())
+            QVERIFY2(!readout->isEnabled() && readout->toolTip().contains(since),
+                     qPrintable(readout->objectName() + QLatin1Char(' ') + readout->toolTip()));
 
         sensor.startStream(Protocol::TSS1, 50);
         QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(connected), 10000);
@@ -1279,7 +1304,7 @@ private Q_SLOTS:
             auto *logging = child<QAction>(&w, "actionDataLogging");
             auto *selectFile = child<QAction>(&w, "actionSelectFile");
             auto *status = child<QLabel>(&w, "labelSerialPortStatus");
-            const QString suffix = QStringLiteral("<font color=green> , run-data.txt</font>");
+            const QString suffix = QStringLiteral("<font color=green>, run-data.txt</font>");
             logging->trigger();
             QVERIFY(logging->isChecked());
             QCOMPARE(logging->toolTip(), QStringLiteral("stop data logging"));

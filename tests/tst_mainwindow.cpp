@@ -249,6 +249,19 @@ private Q_SLOTS:
         QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                     QStringLiteral("msg Info : From main : opening SerialPort : ") + portNameOf(sensor) + " @ "));
 
+        // Greyed while connected, Configure says why; its shortcut then
+        // reaches no other control (the frequency selector's "custom" entry).
+        auto *configure = child<QAction>(&w, "actionConfigure");
+        QVERIFY2(configure->toolTip().contains(QLatin1String("disconnect the serial port first")),
+                 qPrintable(configure->toolTip()));
+        child<QTabWidget>(&w, "tabWidget")->setCurrentWidget(child<QWidget>(&w, "tabOutputSettings"));
+        auto *frequency = child<QComboBox>(&w, "IMUfreqBox");
+        QTRY_COMPARE(frequency->currentText(), QStringLiteral("100"));
+        frequency->setFocus();
+        QTest::keyClick(frequency, Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(frequency->currentText(), QStringLiteral("100"));
+        QVERIFY(!frequency->isEditable());
+
         connectAction->trigger();
         QVERIFY(!connectAction->isChecked());
         QCOMPARE(w.linkRequest(), 0);
@@ -256,6 +269,7 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&w, "pushButtonSendCmd")->isEnabled());
         QVERIFY(!w.console()->isEnabled());
         QVERIFY(child<QAction>(&w, "actionConfigure")->isEnabled());
+        QCOMPARE(configure->toolTip(), QStringLiteral("Configure serial port"));
         QVERIFY(hasLineStartingWith(eventLogLines(m_dir),
                                     QStringLiteral("msg Info : From main : closing SerialPort : ") + portNameOf(sensor) + " @ "));
         QTRY_VERIFY(sameImage(child<QLabel>(&w, "label_SerialLed")->pixmap(), ":/images/red-led.png"));

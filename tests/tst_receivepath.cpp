@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <numeric>
 
 using framing::LineKind;
 using framing::Piece;
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void answersAndLinesEndToEnd();
     void binaryFrameSplitWithTextBeforeMarker();
     void wrongCheckByteIsNoFrame();
+    void wrongSentenceChecksumIsNotShown();
     void overflowReportedOnce();
     void bareCrLfRecordsPortOnceDuringDetection();
     void haltSilencesConsoleOnly();
@@ -667,6 +669,46 @@ void TestReceivePath::wrongCheckByteIsNoFrame()
     QVERIFY(m_worker->receiveBuffer().isEmpty());
 }
 
+// A PRDID stream that has stopped, then sentences whose "*hh" does not hold:
+// none is shown, and the console counts them, at most once a second. A
+// sentence without a checksum is shown as before.
+void TestReceivePath::wrongSentenceChecksumIsNotShown()
+{
+    m_sensor->stopStream();
+    m_sensor->setProtocolWord(0, QByteArray("\0\0\0\x0f", 4));
+    QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
+    m_worker->openSerialPort(serialSettings(m_sensor->portName()));
+    QVERIFY(done.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_worker->protocolRecord(0).value, 15u, 5000);
+
+    QStringList rolls;
+    connect(m_worker, &Worker::signalDispalyOutputData, this,
+            [&rolls](const OutputDataType &sample, const OutputProtocolType &) { rolls << sample[OutputDataType::Roll]; });
+    QList<int> told;
+    connect(m_worker, &Worker::m_consoleDisplayData, this, [&told](const QByteArray &text, int type, bool) {
+        const QByteArray prefix = "Checksum : ";
+        if (type == 0 && text.startsWith(prefix))
+            told << text.mid(prefix.size()).split(' ').first().toInt();
+    });
+
+    QByteArray bad;
+    for (int i = 0; i < 30; ++i)
+        bad += "$PRDID,11.11,22.22,333.33*00\r\n";
+    m_sensor->sendRaw(bad);
+    QTRY_COMPARE_WITH_TIMEOUT(std::accumulate(told.begin(), told.end(), 0), 30, 5000);
+    // The first is told at once, the rest of the burst when its second is over.
+    QCOMPARE(told, QList<int>({1, 29}));
+    QVERIFY2(!rolls.contains(QStringLiteral("22.22")), qPrintable(rolls.join(QLatin1Char(' '))));
+
+    m_sensor->sendRaw("$PRDID,1.00,2.00,3.00*79\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(rolls.contains(QStringLiteral("2.00")), 5000);
+    // One sample is shown per tick: the next line comes in a later one.
+    QTest::qWait(150);
+    m_sensor->sendRaw("$PRDID,4.00,5.00,6.00\r\n");
+    QTRY_VERIFY2_WITH_TIMEOUT(rolls.contains(QStringLiteral("5.00")), qPrintable(rolls.join(QLatin1Char(' '))), 5000);
+    QVERIFY(!rolls.contains(QStringLiteral("22.22")));
+}
+
 void TestReceivePath::overflowReportedOnce()
 {
     openAfterReadPass();
@@ -802,9 +844,16 @@ void TestReceivePath::silenceRearmsReadPass()
 
     silentTicks(4); // 108 ticks
     QVERIFY(!m_worker->readFlag());
+    QSignalSpy log(m_worker, &Worker::signalErrorLoggerWrite);
     m_sensor->sendRaw("$frq#2\r\n");
     QVERIFY(freq.wait(5000));
     QVERIFY(m_worker->readFlag());
+    // The event log says why the settings are read again.
+    const QByteArray why = "msg Info : Worker : readSerialData : " + m_sensor->portName().toUtf8()
+                           + " sends again after a silence: its settings are read again";
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [&why](const QList<QVariant> &args) {
+        return args.at(0).toByteArray() == why;
+    }));
 }
 
 // The device restarts in the middle of a frame, answers, then says nothing:
@@ -1105,8 +1154,10 @@ void TestReceivePath::answerFloodBoundedPerTick()
     m_worker->setReadFlagForTest(false);
     QByteArray flood;
     const int rounds = 3000;
+    // Each round another frequency the sensor can hold.
+    const auto frequencyOfRound = [](int i) { return 1 + (i * 7) % 500; };
     for (int i = 0; i < rounds; ++i)
-        flood += "$temp#23.5\r\n$frq#" + QByteArray::number(i) + "\r\n$$$$#\r\nout line\r\nCommand error\r\n";
+        flood += "$temp#23.5\r\n$frq#" + QByteArray::number(frequencyOfRound(i)) + "\r\n$$$$#\r\nout line\r\nCommand error\r\n";
 
     QByteArray consoleText;
     int consoleSignals = 0;
@@ -1126,7 +1177,7 @@ void TestReceivePath::answerFloodBoundedPerTick()
     m_worker->flushHandOver();
     QCOMPARE(consoleText, flood);
     QCOMPARE(freq.size(), Worker::AnswerSignalsPerTick + 1);
-    QCOMPARE(freq.last().at(0).toString(), QString::number(rounds - 1));
+    QCOMPARE(freq.last().at(0).toString(), QString::number(frequencyOfRound(rounds - 1)));
 
     // A second's ticks: one line counts what the event log was spared.
     for (int tick = 1; tick < Worker::TicksPerSecond; ++tick)

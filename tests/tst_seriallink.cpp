@@ -367,7 +367,8 @@ void TestSerialLink::portThatDisappears()
     sensor.closeMaster();
     if (staleErrno)
         errno = staleErrno;
-    const QString box = QStringLiteral("box:Critical Error|The device on %1 was lost").arg(worker.findChild<QSerialPort *>()->portName());
+    // Named as the user named the port, as every other status text does.
+    const QString box = QStringLiteral("box:Critical Error|The device on %1 was lost").arg(sensor.portName());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.countStartingWith(box) >= 1, 5000);
     // One box, not one per poll of the dead port: the port is released and
     // reports nothing more. The user reads words, not the system's text.
@@ -377,7 +378,7 @@ void TestSerialLink::portThatDisappears()
     QCOMPARE(recorder.countStartingWith(QStringLiteral("box:")), 1);
     QVERIFY(!recorder.events.filter(QStringLiteral("box:")).first().contains(QLatin1String("temporarily")));
     QCOMPARE(recorder.events.filter(QStringLiteral("status:")).last(),
-             QStringLiteral("status:Device lost on ") + worker.findChild<QSerialPort *>()->portName());
+             QStringLiteral("status:Device lost on ") + sensor.portName());
     QCOMPARE(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : handleError : device lost on ")), 1);
     // The link stays as it was until the user disconnects, and the worker goes on.
     QCOMPARE(worker.linkMode(), 2u);

@@ -118,6 +118,17 @@ struct BothSides : Link
 
 const QByteArray Discovery("READ$TALVEN#0000   scan for IMU   ");
 
+// Opens the program's terminal as the tool would; what it writes gathers in rx.
+bool openTerminal(QSerialPort &port, const QString &path, QByteArray &rx)
+{
+    port.setPortName(path);
+    port.setBaudRate(115200);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [terminal = &port, out = &rx] { *out += terminal->readAll(); });
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(standin::EthSettings)
@@ -147,6 +158,7 @@ private slots:
     void closeMasterFailsThePort();
     void programOptions_data();
     void programOptions();
+    void programTypedLines();
     void serialChangeReadOverUdp_data();
     void serialChangeReadOverUdp();
     void udpChangeReadOverSerial_data();
@@ -595,11 +607,8 @@ void TstStandin::programOptions()
     QVERIFY2(program.output().contains(announced + '\n'), program.output().constData());
 
     QSerialPort port;
-    port.setPortName(program.path());
-    port.setBaudRate(115200);
-    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
     QByteArray rx;
-    connect(&port, &QSerialPort::readyRead, &port, [&] { rx += port.readAll(); });
+    QVERIFY2(openTerminal(port, program.path(), rx), qPrintable(port.errorString()));
 
     if (!frameStart.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(rx.count(frameStart) >= 3, 15000);
@@ -610,6 +619,33 @@ void TstStandin::programOptions()
         QTest::qWait(300);
         QCOMPARE(rx, frequencyAnswer + CrLf);
     }
+    port.close();
+}
+
+// Lines typed into the program: send writes any line at once, escaped bytes
+// included; answer makes a get command answer a value verbatim.
+void TstStandin::programTypedLines()
+{
+    StandinProgram program;
+    QVERIFY(program.start({QStringLiteral("--protocol"), QStringLiteral("none")}));
+    QSerialPort port;
+    QByteArray rx;
+    QVERIFY2(openTerminal(port, program.path(), rx), qPrintable(port.errorString()));
+
+    program.type("send $PRDID,11.11,22.22,333.33*00");
+    QTRY_COMPARE_WITH_TIMEOUT(rx, QByteArray("$PRDID,11.11,22.22,333.33*00\r\n"), 10000);
+    rx.clear();
+    program.type("send A\\x00\\xfFb\\xZ1");
+    QTRY_COMPARE_WITH_TIMEOUT(rx, QByteArray("A\0\xFF" "b\\xZ1\r\n", 10), 10000);
+    rx.clear();
+    program.type("answer frq 99999");
+    program.type("answer pid  2");
+    // Typed lines are taken in order: the answers stand before the commands go.
+    program.type("send ready");
+    QTRY_COMPARE_WITH_TIMEOUT(rx, QByteArray("ready\r\n"), 10000);
+    rx.clear();
+    port.write("$getfrq#\r\n$getpid#\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(rx, QByteArray("$frq#99999\r\n$pid# 2\r\n"), 10000);
     port.close();
 }
 

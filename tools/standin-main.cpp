@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
+#include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
@@ -42,6 +43,25 @@ bool answeredAt(const QHostAddress& address)
     return false;
 }
 
+// Typed text with each \xHH (two hexadecimal digits) turned into that byte.
+QByteArray unescaped(const QByteArray& typed)
+{
+    QByteArray out;
+    for (int i = 0; i < typed.size(); ++i) {
+        const QByteArray digits = typed.mid(i + 2, 2);
+        const bool escape = typed.mid(i, 2) == "\\x" && digits.size() == 2
+                            && std::isxdigit(static_cast<unsigned char>(digits.at(0)))
+                            && std::isxdigit(static_cast<unsigned char>(digits.at(1)));
+        if (escape) {
+            out.append(char(digits.toInt(nullptr, 16)));
+            i += 3;
+        } else {
+            out.append(typed.at(i));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,7 +83,9 @@ int main(int argc, char** argv)
                                      "into the port box of the tool's settings dialog.\n"
                                      "Lines typed on its standard input change it while it runs: stop and "
                                      "start end and resume the serial stream (as --protocol and --rate give "
-                                     "it), mute and unmute its answers (on its Ethernet side too).");
+                                     "it), mute and unmute its answers (on its Ethernet side too), "
+                                     "send LINE writes LINE and CR LF on the serial line at once (\\xHH for "
+                                     "any byte), answer TAG VALUE makes its get command answer VALUE verbatim.");
     parser.addHelpOption();
     const QCommandLineOption protocolOption("protocol",
                                             "Stream this output protocol: " + QString::fromLatin1(names.join(", "))
@@ -222,8 +244,15 @@ int main(int argc, char** argv)
                 udpSensor.setAnswerRequests(!mute);
                 udpSensor.setAnswerSettings(!mute);
             }
-            else if (!command.isEmpty())
-                err << "trelvix-standin: commands are stop, start, mute and unmute\n";
+            else if (command.startsWith("send ")) {
+                // Anything a sensor could send: a garbled answer, a sentence with a wrong checksum.
+                sensor.sendRaw(unescaped(command.mid(5)) + "\r\n");
+            } else if (command.startsWith("answer ") && command.count(' ') >= 2) {
+                const QByteArray rest = command.mid(7);
+                const int blank = rest.indexOf(' ');
+                sensor.setAnswer(rest.left(blank), unescaped(rest.mid(blank + 1)));
+            } else if (!command.isEmpty())
+                err << "trelvix-standin: commands are stop, start, mute, unmute, send LINE and answer TAG VALUE\n";
             err.flush();
         }
     });

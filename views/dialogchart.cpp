@@ -2,11 +2,13 @@
 #include "qcustomplotextras.h"
 #include "ui_dialogchart.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QStyleFactory>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -86,6 +88,47 @@ DialogChart::DialogChart(QWidget *parent)
                             {ui->checkBoxHvVel, OutputDataType::HeaveVelocity, 0.01},
                             {}}};
     m_heaveChart.curveCount = 2;
+
+    for (Chart *chart : {&m_angChart, &m_angRateChart, &m_accChart, &m_heaveChart})
+        offerValueAxisFit(*chart);
+}
+
+// The value axis only grows with new values: after an outlier the curves would
+// stay flat lines for good. A double-click on a chart, or its context menu,
+// fits the axis to what the chart shows now.
+void DialogChart::offerValueAxisFit(Chart &chart)
+{
+    auto *fit = new QAction(tr("Fit value axis to the data shown"), chart.plot);
+    fit->setObjectName(QStringLiteral("actionFitValueAxis"));
+    fit->setToolTip(tr("Fit the value axis to the curves inside the time span shown (or double-click the chart)"));
+    connect(fit, &QAction::triggered, this, [this, &chart] { fitValueAxis(chart); });
+    chart.plot->addAction(fit);
+    chart.plot->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(chart.plot, &QCustomPlot::mouseDoubleClick, this, [this, &chart] { fitValueAxis(chart); });
+}
+
+void DialogChart::fitValueAxis(Chart &chart)
+{
+    ZoomWindowPlot *plot = chart.plot;
+    const QCPRange span = plot->xAxis->range();
+    QCPRange values;
+    double margin = 0.0;
+    bool found = false;
+    for (int i = 0; i < chart.curveCount && i < plot->graphCount(); ++i) {
+        bool inSpan = false;
+        // The points of a gap hold no value and are passed over.
+        const QCPRange curve = plot->graph(i)->getValueRange(inSpan, QCP::sdBoth, span);
+        if (!inSpan)
+            continue;
+        values = found ? QCPRange(std::min(values.lower, curve.lower), std::max(values.upper, curve.upper)) : curve;
+        margin = std::max(margin, chart.curves[i].margin);
+        found = true;
+    }
+    // Nothing shown to fit to: the axis stays as it is.
+    if (!found || !QCPRange::validRange(values.lower - margin, values.upper + margin))
+        return;
+    plot->yAxis->setRange(values.lower - margin, values.upper + margin);
+    plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 DialogChart::~DialogChart()
@@ -144,29 +187,32 @@ void DialogChart::SetupPlot()
 
     const struct
     {
-        ZoomWindowPlot *plot;
+        Chart *chart;
         float yLower;
         float yUpper;
         float yWindow;
         bool subGrids;
     } axes[] = {
-        {ui->angularDataPlot, -1.0f, 1.0f, 360.0f, true},
-        {ui->angularRateDataPlot, -1.0f, 1.0f, 360.0f, true},
-        {ui->linearDataPlot, -0.1f, 0.1f, 10.0f, false},
-        {ui->linearAccDataPlot, -0.1f, 0.1f, 10.0f, false},
+        {&m_angChart, -1.0f, 1.0f, 360.0f, true},
+        {&m_angRateChart, -1.0f, 1.0f, 360.0f, true},
+        {&m_accChart, -0.1f, 0.1f, 10.0f, false},
+        {&m_heaveChart, -0.1f, 0.1f, 10.0f, false},
     };
     for (const auto &a : axes) {
-        a.plot->xAxis->setTicker(timeTicker);
-        a.plot->xAxis->setRange(0.0, 60.0, Qt::AlignLeft);
-        a.plot->setZoomWindow(a.plot->xAxis, m_zoomLowerInit, m_zoomUpperInit, QStringLiteral("time"));
-        a.plot->setZoomWindow(a.plot->yAxis, -a.yWindow, a.yWindow, QStringLiteral("value"));
-        a.plot->yAxis->setRange(a.yLower, a.yUpper);
-        a.plot->xAxis->setLabel(QStringLiteral("Time (hh.mm.ss)"));
-        a.plot->setSelectionRectMode(QCP::srmZoom);
-        a.plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
+        ZoomWindowPlot *plot = a.chart->plot;
+        a.chart->initialLower = a.yLower;
+        a.chart->initialUpper = a.yUpper;
+        plot->xAxis->setTicker(timeTicker);
+        plot->xAxis->setRange(0.0, 60.0, Qt::AlignLeft);
+        plot->setZoomWindow(plot->xAxis, m_zoomLowerInit, m_zoomUpperInit, QStringLiteral("time"));
+        plot->setZoomWindow(plot->yAxis, -a.yWindow, a.yWindow, QStringLiteral("value"));
+        plot->yAxis->setRange(a.yLower, a.yUpper);
+        plot->xAxis->setLabel(QStringLiteral("Time (hh.mm.ss)"));
+        plot->setSelectionRectMode(QCP::srmZoom);
+        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
         if (a.subGrids) {
-            a.plot->xAxis->grid()->setSubGridVisible(true);
-            a.plot->yAxis->grid()->setSubGridVisible(true);
+            plot->xAxis->grid()->setSubGridVisible(true);
+            plot->yAxis->grid()->setSubGridVisible(true);
         }
     }
 
@@ -279,6 +325,12 @@ void DialogChart::breakCurves(const QCheckBox *box)
 void DialogChart::setActiveStatus(bool active)
 {
     activeStatus = active;
+    // Opened again, the charts start with their first value ranges, whatever
+    // an earlier run's outliers grew them to.
+    if (active) {
+        for (Chart *chart : {&m_accChart, &m_heaveChart, &m_angChart, &m_angRateChart})
+            chart->plot->yAxis->setRange(chart->initialLower, chart->initialUpper);
+    }
     breakCurves();
     for (ZoomWindowPlot *plot : {ui->linearDataPlot, ui->angularDataPlot}) {
         for (int i = 0; i < plot->graphCount(); ++i)

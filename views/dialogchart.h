@@ -97,9 +97,15 @@ private:
         bool doublePrecisionKey = false;
         qint64 startMsSinceEpoch = -1;
         bool changed = false;
+        // The value range the chart starts with, and starts with again when
+        // the window is opened again.
+        double initialLower = -1.0;
+        double initialUpper = 1.0;
     };
 
     void plotSample(Chart &chart, const OutputDataType &sample);
+    void offerValueAxisFit(Chart &chart);
+    void fitValueAxis(Chart &chart);
     void breakCurves(const QCheckBox *box = nullptr);
     void setupLabels();
     void setupCheckBoxes();

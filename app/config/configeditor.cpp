@@ -4,6 +4,7 @@
 #include "editorwidgets.h"
 #include "ethdatagram.h"
 #include "mainwindow.h"
+#include "rangespinbox.h"
 
 #include <QStatusBar>
 
@@ -405,6 +406,24 @@ void MainWindow::setupEdits()
     setupPort(ui->lineEditLocalUdpPort, m_acceptedLocalUdpPort);
 
     connect(ui->lineEditCustomHeader, &QLineEdit::textEdited, this, [this] { markEdited(EditHeader); });
+
+    // An offset typed out of range is refused with the range, not cut to the
+    // digits that fitted. Told once the box has let go of the edit.
+    const std::pair<RangeSpinBox *, const char *> offsets[] = {
+        {ui->doubleSpinBoxRof, "Roll"}, {ui->doubleSpinBoxPof, "Pitch"}, {ui->doubleSpinBoxYof, "Yaw"}};
+    for (const auto &[box, axis] : offsets) {
+        connect(
+            box, &RangeSpinBox::refused, this,
+            [this, box = box, axis = axis](const QString &typed) {
+                QMessageBox::warning(this, tr("Warning"),
+                                     tr("%1 offset %2 is out of range: an offset lies between %3 and %4. The %5 "
+                                        "offset stays %6.")
+                                         .arg(QLatin1String(axis), typed, box->textFromValue(box->minimum()),
+                                              box->textFromValue(box->maximum()), QLatin1String(axis).toString().toLower(),
+                                              box->text()));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::on_lineEditIMUUdpPort_editingFinished()

@@ -30,8 +30,9 @@ EthSettingsValues MainWindow::settingsOnScreen()
 
     const auto boxes = editor::protocolBoxes(ui);
     for (size_t k = 0; k < 4; ++k) {
-        // A named protocol is sent as its value; "Custom" keeps the layout last stored for the port.
-        if (boxes[k]->currentIndex() > 0)
+        // A named protocol is sent as its value; "Custom" keeps the layout
+        // last stored for the port, and "unknown" what the device reported.
+        if (boxes[k]->currentIndex() > 0 && boxes[k]->currentData().isValid())
             v.protocolWords[k] = {0, 0, 0, selectedDeviceValue(boxes[k])};
         else
             std::copy(std::begin(m_portRecord[k].Format), std::end(m_portRecord[k].Format), v.protocolWords[k].begin());

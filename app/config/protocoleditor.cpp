@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,15 @@ constexpr const char *kPortNames[4] = {"RS232", "RS422", "AuxRS232", "AuxRS422"}
 // values would be read wrongly.
 QString headerRefusal(const QString &header)
 {
+    // The set command carries bytes: a character beyond ASCII would reach
+    // the sensor as another one, and its lines would not begin with the
+    // header typed.
+    const bool ascii = std::all_of(header.cbegin(), header.cend(),
+                                   [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; });
+    if (!ascii)
+        return QStringLiteral("The header \"%1\" holds characters the sensor cannot take: use letters, digits and "
+                              "signs of plain ASCII only. Choose another header.")
+            .arg(header);
     const QByteArray bytes = header.toLatin1();
     if (framing::headerReadsAsAnswer(bytes))
         return QStringLiteral("The header \"%1\" reads as a device answer: the program could not tell its output "
@@ -355,13 +365,28 @@ bool MainWindow::refuseCustomWithoutLayout()
         return false;
     const auto boxes = editor::protocolBoxes(ui);
     for (int k = 0; k < 4; ++k) {
-        if (!prtChanged[k] || boxes[k]->currentData().toInt() != HdrCustom || isCustomLayoutValue(m_portRecord[k].value))
+        if (!prtChanged[k] || boxes[k]->currentData() != QVariant(int(HdrCustom))
+            || isCustomLayoutValue(m_portRecord[k].value))
             continue;
+        // The Output Protocol tab sets the fields of the port the link runs
+        // through, and of no other.
+        const bool activePort = m_activePortValid && m_activePortId == k;
+        const QString how = activePort
+                                ? QStringLiteral("Tick at least one field on the Output Protocol tab and apply it "
+                                                 "there, or choose another protocol.")
+                                : m_activePortValid && m_activePortId < 4
+                                ? QStringLiteral("The Output Protocol tab sets the fields of %1 only, the port this "
+                                                 "program talks through: choose another protocol for %2, or connect "
+                                                 "through %2 to set its fields.")
+                                      .arg(QLatin1String(kPortNames[m_activePortId]), QLatin1String(kPortNames[k]))
+                                : QStringLiteral("The Output Protocol tab sets the fields only of the port this "
+                                                 "program talks through: choose another protocol for %1.")
+                                      .arg(QLatin1String(kPortNames[k]));
         QMessageBox::warning(this, tr("Warning"),
                              QStringLiteral("Port %1 is set to \"Custom\" without any field: a Custom layout needs at "
-                                            "least one field. Tick at least one field on the Output Protocol tab and "
-                                            "apply it there, or choose another protocol.")
-                                 .arg(QLatin1String(kPortNames[k])));
+                                            "least one field. ")
+                                     .arg(QLatin1String(kPortNames[k]))
+                                 + how);
         return true;
     }
     return false;
@@ -369,9 +394,12 @@ bool MainWindow::refuseCustomWithoutLayout()
 
 void MainWindow::ApplyProtocolChanges()
 {
+    const auto boxes = editor::protocolBoxes(ui);
+    // "unknown" is no protocol to send: that port keeps the one it has.
+    const auto known = [&boxes](int k) { return boxes[k]->currentData().isValid(); };
     int mask = 0;
     for (int k = 0; k < 4; ++k) {
-        if (prtChanged[k])
+        if (prtChanged[k] && known(k))
             mask |= editor::ProtocolBit[k];
         prtChanged[k] = false;
     }
@@ -382,6 +410,8 @@ void MainWindow::ApplyProtocolChanges()
     if (connectionMode & 2) {
         enableAllButtons(false);
         for (uint8_t k = 0; k < 4; ++k) {
+            if (!known(k))
+                continue;
             QString header;
             const QByteArray word = serialProtocolWord(k, header);
             Q_EMIT signalSetProtocolFormat(word, header, k);
