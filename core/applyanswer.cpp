@@ -2,6 +2,7 @@
 // answer changes, and the protocol record setters.
 #include "answertags.h"
 #include "decode.h"
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include <QtEndian>
@@ -301,10 +302,10 @@ void Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             break;
         }
         if (row->id == AnswerKey::Srp) {
-            m_devicePort = static_cast<quint16>(port);
+            m_link->setDevicePort(static_cast<quint16>(port));
             handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditIMUUdpPortSetText(text); });
         } else {
-            m_localDataPort = static_cast<quint16>(port);
+            m_link->setLocalDataPort(static_cast<quint16>(port));
             handOverAnswer(key, [this, text = latin1(value)] { Q_EMIT m_uiLineEditLocalUdpPortSetText(text); });
         }
         break;
@@ -330,7 +331,7 @@ void Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             handOverAnswer(key, [this] { Q_EMIT m_uiLineEditIMUIP4SetText({"0", "0", "0", "0"}); });
             break;
         }
-        m_sensorAddress = QHostAddress(latin1(value));
+        m_link->setSensorAddress(QHostAddress(latin1(value)));
         handOverAnswer(key, [this, parts] { Q_EMIT m_uiLineEditIMUIP4SetText(parts); });
         break;
     }

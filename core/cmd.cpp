@@ -1,4 +1,5 @@
 // Command tables and the set-command sender.
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include <QMutexLocker>
@@ -206,7 +207,7 @@ void Worker::SendIMUsetCommands()
             m_idleCount = setSleepDogValue_ms(2500);
             m_readFlag = true;
         } else {
-            m_sensorAddress = QHostAddress(m_ipText);
+            m_link->setSensorAddress(QHostAddress(m_ipText));
             value = m_ipText;
         }
         break;
@@ -217,12 +218,12 @@ void Worker::SendIMUsetCommands()
         value = dottedBytes(m_imuFlagWord);
         break;
     case CmdSrp:
-        m_devicePort = portFromText(m_imuUdpPortText);
-        value = QString::number(m_devicePort);
+        m_link->setDevicePort(portFromText(m_imuUdpPortText));
+        value = QString::number(m_link->devicePort());
         break;
     case CmdDsp:
-        m_localDataPort = portFromText(m_localUdpPortText);
-        value = QString::number(m_localDataPort);
+        m_link->setLocalDataPort(portFromText(m_localUdpPortText));
+        value = QString::number(m_link->localDataPort());
         break;
     case CmdEth:
         value = m_ethSetText.isEmpty() ? QStringLiteral("%1,%2").arg(m_ethTransport).arg(m_ethPayloadProtocol)

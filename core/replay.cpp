@@ -1,6 +1,7 @@
 // Replay of a data log: the worker's receive path fed from a file on its own
 // tick, as a serial port or the data socket would feed it. Nothing is written
 // to a port or a socket meanwhile, and nothing is recorded.
+#include "ethernetlink.h"
 #include "replaylink.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -32,7 +33,7 @@ void Worker::startReplay(QString path, bool ethernet, quint32 value, QByteArray 
 {
     if (m_replay)
         stopReplay();
-    if (m_serialConnected || m_udpBound || m_autoDetect) {
+    if (m_serialConnected || m_link->isBound() || m_autoDetect) {
         Q_EMIT signalReplayFailed(path, tr("a link is connected"));
         return;
     }

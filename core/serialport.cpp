@@ -1,5 +1,6 @@
 // The serial link: open, close, the one write path, port errors and auto-detection.
 #include "answertags.h"
+#include "ethernetlink.h"
 #include "worker.h"
 
 #include "portaccess.h"
@@ -33,16 +34,14 @@ void Worker::forgetLastDevice()
     m_firmwareVersion = FirmwareVersion();
     m_heldAnswers.clear();
     // Nor where it streamed, or which port of ours another program held.
-    m_answeredTarget.reset();
-    m_unconfirmedTarget.reset();
-    m_refusedDataPort = 0;
+    m_link->forgetTargets();
 }
 
 void Worker::openSerialPort(UserSettingsType settings)
 {
     // The window shows the Ethernet link off once the serial one is asked
     // for: it ends, as its own Disconnect ends it.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : openSerialPort : Ethernet link ended");
         endEthernetLink();
     }
@@ -146,7 +145,7 @@ void Worker::refreshSerialPort()
 {
     closeSerialPort();
     // Configure serial port shows the Ethernet link off: it ends too.
-    if (m_udpBound) {
+    if (m_link->isBound()) {
         Q_EMIT signalErrorLoggerWrite("msg Info : Worker : Configure serial port : Ethernet link ended");
         endEthernetLink();
     }
@@ -166,7 +165,7 @@ void Worker::setAutoDetect(QList<QString> ports, int count)
     m_candidatePorts = ports;
     m_autoDetect = true;
     m_autoDetectStart = true;
-    m_autoDetectTimer.restart();
+    m_autoDetectStartMs = m_clock->elapsedMs();
     m_progressCount = count;
     m_probesSent = 0;
 }
@@ -223,7 +222,7 @@ void Worker::autoDetectSensor()
     if (!m_autoDetect)
         return;
 
-    if (m_autoDetectTimer.elapsed() > 300000) {
+    if ((m_clock->elapsedMs() - m_autoDetectStartMs) > 300000) {
         m_timeOutNote = true;
         m_autoDetectDone = true;
     }
@@ -266,13 +265,13 @@ void Worker::autoDetectSensor()
                  ? QStringLiteral("msg Error : Worker : Auto Detect : Couldn't detect the IMU!.%1")
                        .arg(m_timeOutNote ? QStringLiteral(" (given up after 300 s)") : QString())
                  : QStringLiteral("msg Info : Worker : Auto Detect : done after %1 s, the IMU answers on %2")
-                       .arg(m_autoDetectTimer.elapsed() / 1000)
+                       .arg((m_clock->elapsedMs() - m_autoDetectStartMs) / 1000)
                        .arg(found.join(QStringLiteral(", "))))
                 .toUtf8());
         if (!m_foundPorts.isEmpty()) {
             closeSerialPort();
             Q_EMIT signalAutoDetectSerialPortDone(m_foundPorts, m_foundBaudRates,
-                                                  static_cast<int>(m_autoDetectTimer.elapsed()));
+                                                  static_cast<int>((m_clock->elapsedMs() - m_autoDetectStartMs)));
         } else {
             closeSerialPort();
             Q_EMIT setProgressBar(-1, 0);

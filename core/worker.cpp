@@ -1,22 +1,20 @@
 #include "worker.h"
 
+#include "ethernetlink.h"
 #include "replaylink.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QTimeZone>
-#include <QTimerEvent>
-#include <QUdpSocket>
 
 #include <utility>
 
 Worker::Worker(QObject *parent)
     : QObject(parent)
+    , m_clock(new LinkClock(this))
     , m_serial(new QSerialPort(this))
-    , m_udpSocketScan(new QUdpSocket(this))
-    , m_udpSocketData(new QUdpSocket(this))
+    , m_link(new EthernetLink(*this))
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
@@ -26,27 +24,20 @@ Worker::Worker(QObject *parent)
 
     connect(m_serial, &QSerialPort::errorOccurred, this, &Worker::handleError);
     connect(m_serial, &QSerialPort::readyRead, this, &Worker::readSerialData);
-    connect(m_udpSocketScan, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4ScanPendingDatagrams);
-    connect(m_udpSocketData, &QUdpSocket::readyRead, this, &Worker::processUdpSocketIP4DataPendingDatagrams);
 
-    m_tickTimer.start(m_tickInterval, Qt::CoarseTimer, this);
+    connect(m_clock, &LinkClock::tick, this, &Worker::tick);
 }
 
 Worker::~Worker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
-    m_udpSocketData->abort();
-    delete m_udpSocketData;
-    m_udpSocketData = nullptr;
-    m_udpSocketScan->abort();
-    delete m_udpSocketScan;
-    m_udpSocketScan = nullptr;
+    m_clock->disconnect(this);
+    delete m_link;
+    m_link = nullptr;
 }
 
-void Worker::timerEvent(QTimerEvent *event)
+void Worker::tick()
 {
-    event->accept();
     flushHandOver();
 
     // A replay is the only link while it runs, and it sends nothing.
@@ -63,7 +54,7 @@ void Worker::timerEvent(QTimerEvent *event)
 
     autoDetectSensor();
 
-    if (!m_serialConnected && !m_udpBound)
+    if (!m_serialConnected && !m_link->isBound())
         return;
     if (m_autoDetect)
         return;
@@ -221,16 +212,6 @@ void Worker::watchStream()
     Q_EMIT signalOutputStale(true, m_streamStaleSince);
 }
 
-QString Worker::clockTextAgo(qint64 msAgo)
-{
-    // Local time from Qt's own zone data: the C library's local time keeps
-    // state that the window thread's clock (the event log's) shares unseen.
-    return QDateTime::currentDateTimeUtc()
-        .addMSecs(-msAgo)
-        .toTimeZone(QTimeZone::systemTimeZone())
-        .toString(QStringLiteral("HH:mm:ss"));
-}
-
 bool Worker::activePortStreams() const
 {
     const OutputProtocolType *record = serialRecord(m_activePort);
@@ -286,12 +267,8 @@ void Worker::readUserSettings()
         QMutexLocker locker(&m_cmdMutex);
         m_readFlag = true;
         m_readIndex = 0;
-        msgNr = 0;
-    }
-    // On Ethernet the user is told when nothing answers this read.
-    if ((m_linkMode & 1u) && !m_scanning) {
-        m_userReadWaiting = true;
-        m_userReadTicks = 0;
+        m_link->requestRead();
+        m_link->resetMsgNr();
     }
     Q_EMIT enableAllButtons(false);
 }
@@ -299,11 +276,13 @@ void Worker::readUserSettings()
 void Worker::stopWorker()
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_tickTimer.stop();
+    // Stopped here, in the worker's thread: the clock's timer must not fire
+    // while the window deletes the worker after this thread has ended.
+    m_clock->stop();
+    m_clock->disconnect(this);
     m_logging = false;
     m_dataLogFile.close();
-    m_udpSocketScan->abort();
-    m_udpSocketData->abort();
+    m_link->stop();
     closeSerialPort();
 }
 

@@ -6,15 +6,12 @@
 #include "common.h"
 #include "decode.h"
 #include "firmwareversion.h"
+#include "linkclock.h"
 #include "sensorroster.h"
-#include "streamcheck.h"
 
 #include <QBasicMutex>
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkAddressEntry>
 #include <QObject>
 #include <QSerialPort>
 
@@ -24,12 +21,8 @@
 #include <optional>
 #include <utility>
 
-class QUdpSocket;
+class EthernetLink;
 class ReplayLink;
-
-namespace udp {
-struct SettingsAnswer;
-}
 
 // Eighteen floats of a binary sample, element i for OutputDataType position i.
 struct OutputData_t
@@ -53,7 +46,6 @@ public:
     void SendIMUsetCommands();
     bool NoEthernetSupport() const;
     void udpTimerTask();
-    void scanImuTask();
 
     // Ethernet link: settings answer and output stream
     QString processUdpCmdDatagrams(QByteArray datagram, bool parse);
@@ -110,10 +102,12 @@ public:
     unsigned idleCount() const { return m_idleCount; }
     int readIndex() const { return m_readIndex; }
     bool readFlag() const { return m_readFlag; }
+    // A settings read of the Ethernet link is due.
+    bool isEthernetReadDue() const;
     // Test hook: end (false) or re-arm (true) the read-all-settings pass without a device.
     void setReadFlagForTest(bool on) { m_readFlag = on; }
     // The sensor a link without traffic (a fuzzer's) belongs to.
-    void setLinkSourceForTest(const QHostAddress &source) { m_linkSource = source; }
+    void setLinkSourceForTest(const QHostAddress &source);
     // The port has let a whole read-all-settings pass go unanswered.
     bool isUnanswered() const { return m_statusNote == StatusNote::NoAnswer; }
     // The active port's stream has stopped for longer than a few of its periods.
@@ -122,22 +116,26 @@ public:
     unsigned linkMode() const { return m_linkMode; }
     bool isAutoDetecting() const { return m_autoDetect; }
     bool isLogging() const { return m_logging; }
-    const QHostAddress &sensorAddress() const { return m_sensorAddress; }
+    const QHostAddress &sensorAddress() const;
     // Where the datagrams of the sensor that the link belongs to come from.
-    const QHostAddress &linkSource() const { return m_linkSource; }
-    quint16 devicePort() const { return m_devicePort; }
-    quint16 localDataPort() const { return m_localDataPort; }
+    const QHostAddress &linkSource() const;
+    quint16 devicePort() const;
+    quint16 localDataPort() const;
     uint16_t ethTransport() const { return m_ethTransport; }
     uint16_t ethPayloadProtocol() const { return m_ethPayloadProtocol; }
     const QByteArray &receiveBuffer() const { return m_rxBuffer; }
-    bool isUdpBound() const { return m_udpBound; }
-    bool isScanning() const { return m_scanning; }
-    bool isSetPending() const { return m_setPending; }
-    bool isForceBroadcast() const { return m_forceBroadcast; }
-    const QHostAddress &adapterAddress() const { return m_adapterAddress; }
-    const QHostAddress &adapterNetmask() const { return m_adapterNetmask; }
+    bool isUdpBound() const;
+    bool isScanning() const;
+    bool isSetPending() const;
+    bool isForceBroadcast() const;
+    const QHostAddress &adapterAddress() const;
+    const QHostAddress &adapterNetmask() const;
+    // The clock of the links. Tests switch it to manual and advance it, in
+    // the worker's own thread.
+    LinkClock *clock() const { return m_clock; }
+    void advanceClock(int ms) { m_clock->advance(ms); }
     // The sensors seen on the network since Connect.
-    const SensorRoster &sensorRoster() const { return m_roster; }
+    const SensorRoster &sensorRoster() const;
 
 Q_SIGNALS:
     void signalProcessIMUFlags(uint32_t flags);
@@ -249,7 +247,8 @@ public Q_SLOTS:
     void stopReplay();
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
+    // One 50 ms step of the links, run by the clock.
+    void tick();
 
 private:
     void readSettingsStep();
@@ -275,7 +274,7 @@ private:
     bool activePortStreams() const;
     QString noDataText() const;
     // The local clock time msAgo milliseconds ago, "HH:mm:ss".
-    static QString clockTextAgo(qint64 msAgo);
+    QString clockTextAgo(qint64 msAgo) const { return m_clock->timeTextAgo(msAgo); }
     int m_streamSilentTicks = 0;
     bool m_streamStale = false;
     QString m_streamStaleSince;
@@ -306,13 +305,6 @@ private:
     void writeDataLog(const QByteArray &bytes);
     // The Ethernet link's switch-off: both sockets let go, link mode 0.
     void endEthernetLink();
-    // Where the sensor's last answer says its stream goes; the status and
-    // the watchdog know when that is not this machine.
-    void noteStreamDestination();
-    QString linkStatusText() const;
-    bool fromLinkedSensor(const QHostAddress &sender) const;
-    void showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
-    void noteForeignStream(const QHostAddress &sender);
     void deviceLost(const QString &systemError);
     void noteBaudAnswer(int port, const QByteArray &value);
     bool baudChangeStep();
@@ -346,8 +338,8 @@ private:
     bool m_consoleBatchAutodetect = false;
 
     // Tick and lifecycle
-    int m_tickInterval = 50;
-    QBasicTimer m_tickTimer;
+    static constexpr int m_tickInterval = LinkClock::TickMs;
+    LinkClock *m_clock = nullptr;
     QBasicMutex m_cmdMutex;
     FactorySettingsT m_factorySettings;
     unsigned m_sleepDivisor = 100;
@@ -422,12 +414,12 @@ private:
     bool m_timeOutNote = false;
     QList<QString> m_foundPorts;
     QList<int> m_foundBaudRates;
-    QElapsedTimer m_autoDetectTimer;
+    qint64 m_autoDetectStartMs = 0;
 
     // Set values of the last Apply, by tab
     QString m_baudText[4];
     bool m_dynamicIp = false;
-    QString m_ipText; // device IP text, shared with the Ethernet link
+    QString m_ipText; // device IP text
     QString m_dstIpText;
     QString m_imuUdpPortText;
     QString m_localUdpPortText;
@@ -455,117 +447,9 @@ private:
     int m_sipRetry = 0;
     bool m_ethernetAvailable = false;
 
-    // Ethernet link
-    QUdpSocket *m_udpSocketScan = nullptr;
-    QUdpSocket *m_udpSocketData = nullptr;
-    QHostAddress m_sensorAddress;
-    // The source address of the answer that ended the scan: the link belongs
-    // to that sensor, whatever another host on the network sends us.
-    QHostAddress m_linkSource;
-    // The stream's destination address in the sensor's last answer.
-    QHostAddress m_streamDestination;
-    // "address:port" of a stream that goes to another machine, else empty.
-    QString m_streamElsewhere;
-    // The local data port that the last rebind could not take, else 0: its
-    // event-log line is written once.
-    quint16 m_refusedDataPort = 0;
-    // Where the sensor listens and streams to, as its answers say.
-    struct StreamTarget
-    {
-        quint16 devicePort = 0;
-        quint16 destinationPort = 0;
-        std::array<uint8_t, 4> destinationIp{};
-        bool operator==(const StreamTarget &o) const
-        {
-            return devicePort == o.devicePort && destinationPort == o.destinationPort
-                && destinationIp == o.destinationIp;
-        }
-        bool operator!=(const StreamTarget &o) const { return !(*this == o); }
-    };
-    // That of the last answer taken; and a change of it that no set command
-    // of ours asked for, taken only once the next answer agrees.
-    std::optional<StreamTarget> m_answeredTarget;
-    std::optional<StreamTarget> m_unconfirmedTarget;
-    // Other hosts' datagrams on the data port since the console last said so.
-    int m_foreignUnnoted = 0;
-    QElapsedTimer m_foreignNoteClock;
-    QHostAddress m_bindAddress{QHostAddress::AnyIPv4};
-    QHostAddress m_discoveryTarget{QHostAddress::Broadcast};
-    quint16 m_localDataPort = 8080;
-    quint16 m_devicePort = 8088;
-    quint16 m_localScanPort = 8080;
-    quint16 m_deviceScanPort = 8088;
-    int msgNr = 0;
-    int m_udpWatchdog = 0;
-    bool m_rebindRequest = false;
-    bool m_scanning = true;
-    int m_scanCounter = 10;
-    // Scanning ticks without an answer, up to the one that says no sensor was found.
-    int m_scanTicks = 0;
-    bool m_udpBound = false;
-    bool m_setPending = false;
-    int m_resendCount = 0;
-    int m_answerAge = 0;
-    QByteArray m_storedSetDatagram;
-    QByteArray datasetSig;
-    bool m_forceBroadcast = false;
-    QHostAddress m_adapterAddress;
-    QHostAddress m_adapterNetmask;
-    // This machine's addresses as the last scan end or connect found them;
-    // each settings answer is checked against them, not the system asked again.
-    QList<QNetworkAddressEntry> m_localEntries;
-
-    // A search the link starts by itself (the sensor fell silent, an Apply
-    // moved it) waits for the sensor it had: the link source, or the serial
-    // number of its answers. Another sensor is linked only by Connect.
-    bool awaitedSensor(const QByteArray &answer, const QHostAddress &sender);
-    QString awaitedSensorText() const;
-    QHostAddress m_passedOver; // the other sensor the event log named last
-    // Every datagram of the linked sensor on the data socket: the watchdog,
-    // a stream that comes back, and the answers the link waits for.
-    // answer: the datagram's settings answer, checked; null for output data.
-    void sensorHeard(const QByteArray &datagram, const udp::SettingsAnswer *answer);
-    // Before a silent link searches, the watchdog asks the sensor once.
-    bool m_watchdogProbe = false;
-    // The sensor answers but sends no output data.
-    bool m_sensorSilent = false;
-    // A set command whose resends gave up: the next answer, if it comes in
-    // time (m_checkTicks), tells whether the sensor holds it.
-    bool m_checkSet = false;
-    int m_checkTicks = 0;
-    // Judged unapplied only because nothing answered: the sensor's next
-    // answer may still show that it holds the settings.
-    bool m_setUnjudged = false;
-    void judgeUnansweredSet(const udp::SettingsAnswer *answer);
-    // What became of the last set command given up, shown with the status
-    // until an Apply is answered.
-    QString m_setResult;
-    // What the window was last told of the search and of the sensor's data.
-    bool m_searchShown = false;
-    bool m_ethDataStale = false;
-    void showEthernetSearching(bool searching);
-    void showEthernetDataStale(bool stale);
-
-    // Sensors seen on this network, and the choice between those that
-    // answer Connect's discovery.
-    SensorRoster m_roster;
-    SensorChoice m_choice;
-    // Takes the sensor whose settings answer this is as the link's.
-    bool linkSensor(const QByteArray &datagram, const QHostAddress &sender);
-    void noteForeignAnswer(const QByteArray &datagram, const QHostAddress &sender);
-    // The other sensors that a set command sent now would reach: every one
-    // seen, while commands go by broadcast; none otherwise.
-    QList<SensorSeen> othersReachedByBroadcast() const;
-    QString broadcastRefusalText(const QList<SensorSeen> &others) const;
-    // A read the user asked for, waiting for its answer (ticks since sent).
-    bool m_userReadWaiting = false;
-    int m_userReadTicks = 0;
-    QString m_readNote; // "No answer from the sensor at ..." until an answer
-    void endUserRead();
-    // Whether the stream still matches the settings shown.
-    StreamCheck m_streamCheck;
-    QElapsedTimer m_streamClock;
-    void checkStream(const QByteArray &datagram);
+    // The Ethernet link: its sockets, timed work and state.
+    friend class EthernetLink;
+    EthernetLink *m_link = nullptr;
 };
 
 #endif // TRELVIX_WORKER_H

@@ -71,4 +71,11 @@ QString serialNumberOf(const SettingsAnswer &a)
     return hardwareIdText(a) + productionDateText(a) + serialIdText(a);
 }
 
+std::optional<quint16> streamPortOfSettings(const QByteArray &d)
+{
+    if (d.size() != SettingsDatagramSize || !d.startsWith(RequestKeyword))
+        return std::nullopt;
+    return qFromBigEndian<quint16>(d.constData() + 14);
+}
+
 } // namespace udp

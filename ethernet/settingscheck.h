@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace udp {
 
 // Whether the device that sent answer holds what the 76-byte settings
@@ -24,6 +26,10 @@ QString hardwareIdText(const SettingsAnswer &answer);
 QString productionDateText(const SettingsAnswer &answer);
 QString serialIdText(const SettingsAnswer &answer);
 QString serialNumberOf(const SettingsAnswer &answer);
+
+// The port that a 76-byte settings datagram asks the device to stream to;
+// nothing for any other datagram.
+std::optional<quint16> streamPortOfSettings(const QByteArray &settingsDatagram);
 
 } // namespace udp
 

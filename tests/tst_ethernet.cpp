@@ -17,6 +17,7 @@
 #include "standinudp.h"
 #include "udpdatagrams.h"
 #include "worker.h"
+#include "workerfixture.h"
 
 #include <QFile>
 #include <QNetworkDatagram>
@@ -164,6 +165,46 @@ standin::EthSettings bareSettings()
 
 using Kind = StandinUdpSensor::Kind;
 
+// Waits on the worker's clock: in link time once the test has made the clock
+// manual (a 10 s watchdog then passes in a fraction of it), else in real time.
+#define LINK_TRY_VERIFY(w, expr, ms)                                                                                   \
+    do {                                                                                                               \
+        if ((w).clock()->isManual())                                                                                   \
+            CLOCK_TRY_VERIFY(&(w), expr, ms);                                                                          \
+        else                                                                                                           \
+            QTRY_VERIFY_WITH_TIMEOUT(expr, ms);                                                                        \
+    } while (false)
+#define LINK_TRY_COMPARE(w, actual, expected, ms)                                                                      \
+    do {                                                                                                               \
+        if ((w).clock()->isManual())                                                                                   \
+            CLOCK_TRY_COMPARE(&(w), actual, expected, ms);                                                             \
+        else                                                                                                           \
+            QTRY_COMPARE_WITH_TIMEOUT(actual, expected, ms);                                                           \
+    } while (false)
+
+// Runs the worker's ticks on its clock, advanced by the test; between two
+// ticks settleMs of real time pass, for the stand-in's own timers (its
+// stream, its answers) to keep pace.
+void driveClock(Worker &w, int settleMs)
+{
+    w.clock()->setManual(true);
+    w.clock()->setSettleMs(settleMs);
+}
+
+// Once the datagrams still on their way have come, the data log holds each
+// of these datagrams as one lower-case hex line, in order, and nothing else.
+void verifyDataLog(Worker &w, const QString &logName, const QList<QByteArray> &datagrams)
+{
+    QByteArray expected;
+    for (const QByteArray &d : datagrams)
+        expected += d.toHex() + "\r\n";
+    QFile log(logName);
+    LINK_TRY_COMPARE(w, log.size(), qint64(expected.size()), 2000);
+    w.startDataLogging(false, QString());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), expected);
+}
+
 // The three parties of most tests here: a stand-in on loopback, a worker and
 // what the worker signals. The stand-in may be set up before the link is.
 struct EthParties
@@ -276,6 +317,9 @@ private Q_SLOTS:
     void linkFollowsNewSensorAddress();
     void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
+    void dataLogKeepsEveryDatagram_data();
+    void dataLogKeepsEveryDatagram();
+    void sensorBackAtNewAddressAskedAtOnce();
     void devicePortChangeKeepsSensor();
     void rebinds();
     void portHeldSaidOnEachLink();
@@ -767,14 +811,14 @@ void TestEthernet::signatureWhilePending()
     QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, "XXXX"), true), QString());
     QVERIFY(rec.events.isEmpty());
     QVERIFY(w.isSetPending());
-    QVERIFY(w.readFlag());
+    QVERIFY(w.isEthernetReadDue());
     QVERIFY(w.sensorAddress().isNull());
 
     QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s, standin::settingsDatagramId(datagram)), true),
              QStringLiteral("10.1.2.3 @ 8088 -> 8080"));
     QCOMPARE(rec.events.mid(0, 2), QStringList({"readDone", "buttons:1"}));
     QVERIFY(!w.isSetPending());
-    QVERIFY(!w.readFlag());
+    QVERIFY(!w.isEthernetReadDue());
     QCOMPARE(w.idleCount(), 0u);
 }
 
@@ -980,8 +1024,8 @@ void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
 {
     w.EthernetConnectTriggered(true, Loopback, Loopback);
     QVERIFY(w.isUdpBound());
-    QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Read).isEmpty(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console1:"), 2, 5000);
+    LINK_TRY_VERIFY(w, !sensor.received(Kind::Read).isEmpty(), 10000);
+    LINK_TRY_COMPARE(w, rec.countStartingWith("console1:"), 2, 5000);
     QVERIFY(!w.isScanning());
     QCOMPARE(w.sensorAddress(), Loopback);
 }
@@ -1227,6 +1271,7 @@ void TestEthernet::setCommandResentAndGivenUp()
     QFETCH(QString, result);
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 8);
     START_LINK(parties);
 
     // Every answer to it carries the wrong signature: each is dropped.
@@ -1248,9 +1293,8 @@ void TestEthernet::setCommandResentAndGivenUp()
     // While it waits, the output stream is not shown, but the data log keeps
     // every datagram of it.
     sensor.startStream(100);
-    QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Settings).size() >= 3, 10000);
+    LINK_TRY_VERIFY(w, sensor.received(Kind::Settings).size() >= 3 && sensor.streamed().size() > 50, 10000);
     QVERIFY(w.isSetPending());
-    QVERIFY(sensor.streamed().size() > 50);
     QCOMPARE(rec.countStartingWith("console2:"), 0);
     // The answers that are not the Apply's say what they are.
     if (answersReads || taken) {
@@ -1265,7 +1309,7 @@ void TestEthernet::setCommandResentAndGivenUp()
     for (const QByteArray &d : sensor.streamed())
         expected += d.toHex() + "\r\n";
     QFile log(logName);
-    QTRY_COMPARE(log.size(), qint64(expected.size())); // the datagrams still on their way
+    LINK_TRY_COMPARE(w, log.size(), qint64(expected.size()), 5000); // the datagrams still on their way
     QVERIFY(w.isSetPending());
     w.startDataLogging(false, QString());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -1273,7 +1317,7 @@ void TestEthernet::setCommandResentAndGivenUp()
     sensor.startStream(100);
 
     // Sent once, then at resend counts 10 to 100; given up at 101.
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 30000);
+    LINK_TRY_VERIFY(w, !w.isSetPending(), 30000);
     const QList<QByteArray> sets = sensor.received(Kind::Settings);
     QCOMPARE(sets.size(), 11);
     QSet<QByteArray> counters;
@@ -1286,11 +1330,10 @@ void TestEthernet::setCommandResentAndGivenUp()
 
     // The user is told, once: in the Ethernet status and by an event-log line naming the settings.
     const QString status = QStringLiteral("eth:Connected; ") + result;
-    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(status), 5000);
+    LINK_TRY_VERIFY(w, rec.events.contains(status), 5000);
     // No wrong-signature answer was taken, only the answer that told.
     const QStringList identities = rec.startingWith("identity:");
     QVERIFY(identities.isEmpty() || rec.events.indexOf(identities.first()) > rec.events.indexOf(status));
-    sensor.stopStream();
     QCOMPARE(rec.count(status), 1);
     QCOMPARE(rec.startingWith("status:"), QStringList());
     const QString settings = QString::fromUtf8(udp::describeSettingsDatagram(datagram));
@@ -1304,44 +1347,47 @@ void TestEthernet::setCommandResentAndGivenUp()
     QCOMPARE(sensor.received(Kind::Read).size(), 12);
 
     if (!answersReads) {
-        // The link looks for the sensor again and finds it. The sensor
-        // streams on, but nothing of it is shown while the link looks: the
-        // read-outs are stale.
-        QVERIFY(w.isScanning());
-        const QString searchLogName = dir.filePath(QStringLiteral("search.txt"));
-        w.startDataLogging(true, searchLogName);
-        sensor.startStream(100);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("stale:"), QStringList("stale:1"), 2000);
-        // The recording keeps every datagram of it all the same.
-        QTRY_VERIFY_WITH_TIMEOUT(sensor.streamed().size() > 50, 5000);
+        // Its answers are lost, but its data arrive: the sensor is there. The
+        // link keeps it, shows its data and says nothing of stale values.
+        QVERIFY(!w.isScanning());
+        const int shownBefore = rec.countStartingWith("console2:");
+        LINK_TRY_VERIFY(w, rec.countStartingWith("console2:") >= shownBefore + 20, 5000);
+        QVERIFY(!w.isScanning());
+        QCOMPARE(rec.startingWith("stale:"), QStringList());
+
+        // Its data stop too: the watchdog asks, nobody answers, and the link
+        // waits for it. The read-outs are stale since its last datagram, not
+        // since the moment the link noticed.
+        QSignalSpy stale(&w, &Worker::signalOutputStale);
         sensor.stopStream();
-        QByteArray searched;
-        for (const QByteArray &d : sensor.streamed())
-            searched += d.toHex() + "\r\n";
-        QFile searchLog(searchLogName);
-        QTRY_COMPARE(searchLog.size(), qint64(searched.size()));
-        QVERIFY(w.isScanning());
-        w.startDataLogging(false, QString());
-        QVERIFY(searchLog.open(QIODevice::ReadOnly));
-        QCOMPARE(searchLog.readAll(), searched);
+        const QDateTime lastData = w.clock()->now().toLocalTime();
+        LINK_TRY_VERIFY(w, w.isScanning(), 15000);
+        QCOMPARE(stale.size(), 1);
+        QCOMPARE(stale.first().at(0).toBool(), true);
+        const QTime since = QTime::fromString(stale.first().at(1).toString(), QStringLiteral("HH:mm:ss"));
+        QVERIFY2(qAbs(since.secsTo(lastData.time())) <= 2,
+                 qPrintable(stale.first().at(1).toString() + " against " + lastData.time().toString()));
+        QVERIFY(w.clock()->now().toSecsSinceEpoch() - lastData.toSecsSinceEpoch() >= 4);
+
         sensor.setAnswerRequests(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!sensor.received(Kind::Discovery).isEmpty(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+        LINK_TRY_VERIFY(w, !sensor.received(Kind::Discovery).isEmpty(), 5000);
+        LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
         // Found again, the sensor's answer shows what it holds after all.
         const QString held = QStringLiteral("eth:Connected; Ethernet settings applied");
         if (taken) {
-            QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(held), 5000);
+            LINK_TRY_VERIFY(w, rec.events.contains(held), 5000);
             QVERIFY(rec.events.contains(
                 "log:msg Info : Worker : UDP set command unanswered, the sensor holds the settings sent : " + settings));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(sensor.received(Kind::Read).size() > 12, 5000);
-            QTest::qWait(500);
+            LINK_TRY_VERIFY(w, sensor.received(Kind::Read).size() > 13, 5000);
+            w.advanceClock(500);
             QVERIFY(!rec.events.contains(held));
         }
-        QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
+        QCOMPARE(rec.countStartingWith("log:msg Error"), 2); // the give-up, and the watchdog's search
         QCOMPARE(rec.startingWith("eth:").constLast(), taken ? held : status);
         return;
     }
+    sensor.stopStream();
     QVERIFY(!w.isScanning());
 
     // The next Apply replaces the text at once, and then says what became of it.
@@ -1349,9 +1395,9 @@ void TestEthernet::setCommandResentAndGivenUp()
     rec.events.clear();
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(wanted, 2), 0);
     QCOMPARE(rec.startingWith("eth:"), QStringList("eth:Connected; applying Ethernet settings"));
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").value(1), QStringLiteral("eth:Connected; Ethernet settings applied"),
-                              5000);
+    LINK_TRY_VERIFY(w, !w.isSetPending(), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").value(1), QStringLiteral("eth:Connected; Ethernet settings applied"),
+                     5000);
     QCOMPARE(sensor.settings().frequency, quint16(25));
 }
 
@@ -1743,13 +1789,14 @@ void TestEthernet::noSensorFound()
     REQUIRE_ISOLATED_NETWORK();
     Worker w;
     EthRecorder rec(&w);
-    QElapsedTimer clock;
-    clock.start();
+    driveClock(w, 2);
+    const qint64 start = w.clock()->elapsedMs();
     w.EthernetConnectTriggered(true, Loopback, Loopback);
     QVERIFY(w.isUdpBound());
 
-    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:No sensor found"), 30000);
-    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    LINK_TRY_VERIFY(w, rec.events.contains("eth:No sensor found"), 30000);
+    const qint64 elapsed = w.clock()->elapsedMs() - start;
+    QVERIFY2(elapsed >= 9500, qPrintable(QString::number(elapsed)));
     // Scanning said so until then, every tick.
     const int found = rec.events.indexOf("eth:No sensor found");
     QCOMPARE(rec.events.mid(0, found).count("eth:Scaning For IMU"), 199);
@@ -1757,7 +1804,7 @@ void TestEthernet::noSensorFound()
 
     // It stays the status while the scan goes on; the log has one line only.
     const int rounds = rec.count("buttons:0");
-    QTRY_VERIFY_WITH_TIMEOUT(rec.count("buttons:0") >= rounds + 2, 5000);
+    LINK_TRY_VERIFY(w, rec.count("buttons:0") >= rounds + 2, 5000);
     QVERIFY(w.isScanning());
     QCOMPARE(rec.countStartingWith("log:"), 1);
     for (const QString &e : rec.events.mid(found)) {
@@ -1768,8 +1815,8 @@ void TestEthernet::noSensorFound()
 
     StandinUdpSensor sensor;
     QVERIFY(sensor.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
     QCOMPARE(rec.countStartingWith("log:msg Error"), 1);
 }
 
@@ -1778,6 +1825,7 @@ void TestEthernet::watchdogReturnsToScanning()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 2);
     START_LINK(parties);
     sensor.clearReceived();
     rec.events.clear();
@@ -1785,20 +1833,20 @@ void TestEthernet::watchdogReturnsToScanning()
     // Silence on both sockets for 100 ticks, and the read that asks the
     // sensor goes unanswered: back to scanning, a round 10 ticks later.
     sensor.setAnswerRequests(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    LINK_TRY_VERIFY(w, w.isScanning(), 15000);
     QCOMPARE(sensor.received(Kind::Read).size(), 1);
     const int lost = rec.events.indexOf("eth:Reset Conecction");
     QVERIFY(lost > 0);
     QCOMPARE(rec.startingWith("eth:").first(), QStringLiteral("eth:Reset Conecction"));
-    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Discovery).size(), 1, 5000);
+    LINK_TRY_COMPARE(w, sensor.received(Kind::Discovery).size(), 1, 5000);
     const int round = rec.events.indexOf("buttons:0", lost);
     QCOMPARE(rec.events.mid(lost, round - lost)
                  .count("eth:Waiting for the sensor at 127.0.0.1 (serial number 312401154711)"),
              10);
     // The sensor answers: the link is back, with a read on the data socket.
     sensor.setAnswerRequests(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 2, 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
+    LINK_TRY_COMPARE(w, sensor.received(Kind::Read).size(), 2, 5000);
 }
 
 // The link belongs to the sensor whose answer ended the scan: a settings
@@ -1874,16 +1922,18 @@ void TestEthernet::watchdogCountsOnlyTheSensor()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 20);
     START_LINK(parties);
 
     StandinUdpSensor other;
+    other.settings().serial = 815;
     QVERIFY(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
     other.startStream(50); // to 127.0.0.1:8080, our data socket
-    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console0:UDP : ") >= 1, 5000);
+    LINK_TRY_VERIFY(w, rec.countStartingWith("console0:UDP : ") >= 1, 5000);
     QVERIFY(!w.isScanning());
 
     sensor.setAnswerRequests(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    LINK_TRY_VERIFY(w, w.isScanning(), 15000);
     // None of its datagrams was shown as data; the console said so now and then.
     QCOMPARE(rec.countStartingWith("console2:"), 0);
     QVERIFY(rec.countStartingWith("console0:UDP : ") * 10 < other.streamed().size());
@@ -1893,7 +1943,7 @@ void TestEthernet::watchdogCountsOnlyTheSensor()
     other.stopStream();
     // The sensor is found again.
     sensor.setAnswerRequests(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), Loopback);
 }
 
@@ -1905,6 +1955,7 @@ void TestEthernet::linkWaitsForTheLostSensor()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 20);
     START_LINK(parties);
     const QString awaited = QStringLiteral("the sensor at 127.0.0.1 (serial number 312401154711)");
 
@@ -1930,10 +1981,10 @@ void TestEthernet::linkWaitsForTheLostSensor()
     rec.events.clear();
     answering.start(250);
     second.startStream(20);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    LINK_TRY_VERIFY(w, w.isScanning(), 15000);
     const QString passedOver = QStringLiteral("console1:$TALVEN#ANS#127.0.0.2 @ 8088 -> 8080 from 127.0.0.2, not the "
                                               "sensor the link waits for\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(rec.count(passedOver) >= 4, 5000);
+    LINK_TRY_VERIFY(w, rec.count(passedOver) >= 4, 5000);
     QVERIFY(w.isScanning());
     QCOMPARE(w.linkSource(), Loopback);
     QCOMPARE(w.sensorAddress(), Loopback);
@@ -1950,16 +2001,16 @@ void TestEthernet::linkWaitsForTheLostSensor()
 
     // Switched on again: the link is its own again.
     QVERIFY(sensor.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), Loopback);
     QCOMPARE(w.factorySettings().serialId, QStringLiteral("4711"));
     QVERIFY(rec.events.contains("log:msg Info : Worker : UDP scan : " + awaited + " answers again"));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
 
     // Connect Ethernet links the sensor that answers.
     sensor.stop();
     w.EthernetConnectTriggered(true, Loopback, Loopback);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), secondAddress);
     QCOMPARE(w.factorySettings().serialId, QStringLiteral("0815"));
 }
@@ -1971,11 +2022,12 @@ void TestEthernet::lostSensorBackAtAnotherAddress()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 20);
     START_LINK(parties);
     const QString awaited = QStringLiteral("the sensor at 127.0.0.1 (serial number 312401154711)");
 
     sensor.stop(); // switched off
-    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
+    LINK_TRY_VERIFY(w, w.isScanning(), 15000);
     rec.events.clear();
     // Back with the same identity at another address.
     const QHostAddress moved(QStringLiteral("127.0.0.2"));
@@ -1989,7 +2041,7 @@ void TestEthernet::lostSensorBackAtAnotherAddress()
     connect(&answering, &QTimer::timeout, &answers,
             [&] { answers.writeDatagram(standin::buildSettingsAnswer(back.settings()), Loopback, 8080); });
     answering.start(250);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
     answering.stop();
     QCOMPARE(w.linkSource(), moved);
     QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP scan"),
@@ -2004,15 +2056,16 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 5);
     START_LINK(parties);
     rec.events.clear();
     sensor.clearReceived();
 
     const QString noData = QStringLiteral("eth:Sensor answers, no data arrives");
-    QTRY_VERIFY_WITH_TIMEOUT(!rec.startingWith("eth:").isEmpty(), 10000);
+    LINK_TRY_VERIFY(w, !rec.startingWith("eth:").isEmpty(), 10000);
     QCOMPARE(rec.startingWith("eth:"), QStringList(noData));
     // Twice the watchdog's 100 ticks more: no search, nothing new said.
-    QTest::qWait(11000);
+    w.advanceClock(11000);
     QVERIFY(!w.isScanning());
     QCOMPARE(rec.startingWith("eth:"), QStringList(noData));
     QCOMPARE(rec.startingWith("log:msg Error"),
@@ -2024,8 +2077,8 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
 
     // Its stream comes back: Connected, and it is said once.
     sensor.startStream(50);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    LINK_TRY_VERIFY(w, rec.countStartingWith("console2:") >= 5, 5000);
     sensor.stopStream();
     QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP stream"),
              QStringList("log:msg Info : Worker : UDP stream : data from the sensor at 127.0.0.1 again"));
@@ -2033,15 +2086,15 @@ void TestEthernet::sensorWithoutStreamKeepsItsLink()
 
     // Silent again, and then switched off: it is still asked now and then,
     // and searched for once it no longer answers; the window is told.
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), noData, 10000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), noData, 10000);
     sensor.setAnswerRequests(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isScanning(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("searching:"), QStringList("searching:1"), 2000);
+    LINK_TRY_VERIFY(w, w.isScanning(), 15000);
+    LINK_TRY_COMPARE(w, rec.startingWith("searching:"), QStringList("searching:1"), 2000);
     QCOMPARE(rec.startingWith("stale:"), QStringList({"stale:1", "stale:0", "stale:1"}));
     // Found again: searching ends, and the stale read-outs wait for data.
     sensor.setAnswerRequests(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("searching:"), QStringList({"searching:1", "searching:0"}), 2000);
+    LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("searching:"), QStringList({"searching:1", "searching:0"}), 2000);
 }
 
 // A new fixed address applied to the sensor: the link follows it there,
@@ -2051,13 +2104,14 @@ void TestEthernet::linkFollowsNewSensorAddress()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 20);
     START_LINK(parties);
 
     standin::EthSettings moved = sensor.settings();
     moved.ip = {127, 0, 0, 3};
     rec.events.clear();
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.3"), standin::buildSettingsDatagram(moved, 5), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    LINK_TRY_VERIFY(w, !w.isSetPending(), 5000);
     QCOMPARE(sensor.localAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
     QCOMPARE(w.sensorAddress(), QHostAddress(QStringLiteral("127.0.0.3")));
     QCOMPARE(w.linkSource(), QHostAddress(QStringLiteral("127.0.0.3")));
@@ -2066,7 +2120,8 @@ void TestEthernet::linkFollowsNewSensorAddress()
     QSignalSpy shown(&w, &Worker::signalDispalyOutputData);
     const OutputDataType before = w.currentSample();
     sensor.startStream(50);
-    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 350, 15000);
+    const qint64 from = w.clock()->elapsedMs();
+    LINK_TRY_VERIFY(w, w.clock()->elapsedMs() - from >= 7000 && rec.countStartingWith("console2:") >= 100, 30000);
     sensor.stopStream();
     QVERIFY(!w.isScanning());
     QVERIFY(!rec.events.contains("eth:Reset Conecction"));
@@ -2081,14 +2136,16 @@ void TestEthernet::streamToAnotherMachine()
     REQUIRE_ISOLATED_NETWORK();
     EthParties parties;
     auto &[sensor, w, rec] = parties;
+    driveClock(w, 20);
     sensor.settings().destinationIp = {10, 9, 9, 9}; // held by nothing here: the stand-in refuses to send there
     START_LINK(parties);
     const QString elsewhere = QStringLiteral("eth:Sensor streams to 10.9.9.9:8080, which is not this machine");
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), elsewhere, 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), elsewhere, 5000);
 
     // Well past the watchdog's 100 ticks of the stream it would be waiting for.
     sensor.startStream(50);
-    QTRY_VERIFY_WITH_TIMEOUT(sensor.refusedSends() >= 400, 15000);
+    const qint64 from = w.clock()->elapsedMs();
+    LINK_TRY_VERIFY(w, w.clock()->elapsedMs() - from >= 8000 && sensor.refusedSends() >= 100, 30000);
     sensor.stopStream();
     QVERIFY(!w.isScanning());
     QCOMPARE(rec.count("eth:Reset Conecction"), 1); // the rebind after the first answer only
@@ -2101,10 +2158,10 @@ void TestEthernet::streamToAnotherMachine()
     standin::EthSettings back = sensor.settings();
     back.destinationIp = {127, 0, 0, 1};
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(back, 9), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected; Ethernet settings applied"),
-                              5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected; Ethernet settings applied"),
+                     5000);
     sensor.startStream(50);
-    QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 5000);
+    LINK_TRY_VERIFY(w, rec.countStartingWith("console2:") >= 5, 5000);
     sensor.stopStream();
 }
 
@@ -2133,6 +2190,106 @@ void TestEthernet::dataSocketBoundWhenScanningEnds()
     QTRY_VERIFY_WITH_TIMEOUT(rec.countStartingWith("console2:") >= 5, 10000);
     sensor.stopStream();
     QVERIFY(sensor.received(Kind::Discovery).isEmpty());
+}
+
+// The data log records every datagram of the linked sensor through an
+// Apply and the search after it, whichever of our sockets it arrives on:
+// a port the sensor is told to stream to is listened on before it is told,
+// the old one is read until the data arrive on the new one, and a stream
+// to a port of its own is read while the link searches. An Apply that is
+// answered leaves no error in the event log.
+void TestEthernet::dataLogKeepsEveryDatagram_data()
+{
+    QTest::addColumn<quint16>("streamPort"); // the port the Apply points the stream to
+    QTest::addColumn<bool>("searchAnswered"); // the search after the Apply finds the sensor
+    QTest::newRow("Apply that changes nothing") << quint16(8080) << true;
+    QTest::newRow("Apply that moves the stream to another port") << quint16(8095) << true;
+    QTest::newRow("stream on another port, search goes on") << quint16(8095) << false;
+}
+
+void TestEthernet::dataLogKeepsEveryDatagram()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(quint16, streamPort);
+    QFETCH(bool, searchAnswered);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    driveClock(w, 5);
+    START_LINK(parties);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+    rec.events.clear();
+
+    sensor.startStream(500);
+    LINK_TRY_VERIFY(w, sensor.streamed().size() >= 100, 5000);
+    // What the window sends on an Interface Apply.
+    standin::EthSettings wanted = sensor.settings();
+    wanted.destinationPort = streamPort;
+    if (!searchAnswered)
+        sensor.setAnswerRequests(false);
+    w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(wanted, 0x77), 0);
+    if (streamPort != w.localDataPort())
+        w.resetUdpSocketSlot(streamPort);
+    w.scanVexloIMUSlot(true);
+    LINK_TRY_COMPARE(w, sensor.settings().destinationPort, streamPort, 5000);
+    if (searchAnswered) {
+        LINK_TRY_VERIFY(w, !w.isScanning() && !w.isSetPending(), 5000);
+    } else {
+        QVERIFY(w.isScanning());
+    }
+    const qsizetype sent = sensor.streamed().size();
+    LINK_TRY_VERIFY(w, sensor.streamed().size() >= sent + 300, 15000);
+    QCOMPARE(w.isScanning(), !searchAnswered);
+    sensor.stopStream();
+    // No read was refused on the way: the link read the sensor only once it had it.
+    QCOMPARE(rec.startingWith("log:msg Error : Worker : UDP sendGetCmdDatagram"), QStringList());
+    if (searchAnswered)
+        QCOMPARE(rec.startingWith("log:msg Error"), QStringList());
+
+    verifyDataLog(w, logName, sensor.streamed());
+}
+
+// The sensor comes back within a second at another address and streams to
+// us from there: it is asked at once who it is, the link follows it, and the
+// data log misses none of its datagrams.
+void TestEthernet::sensorBackAtNewAddressAskedAtOnce()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    driveClock(w, 5);
+    START_LINK(parties);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logName = dir.filePath(QStringLiteral("eth.txt"));
+    w.startDataLogging(true, logName);
+
+    sensor.startStream(500);
+    LINK_TRY_VERIFY(w, sensor.streamed().size() >= 100, 5000);
+    rec.events.clear();
+    sensor.stop();
+    const qint64 stopped = w.clock()->elapsedMs();
+    const QHostAddress moved(QStringLiteral("127.0.0.2"));
+    StandinUdpSensor back;
+    back.settings() = sensor.settings();
+    back.settings().ip = {127, 0, 0, 2};
+    QVERIFY(back.start(moved));
+    back.startStream(500);
+    LINK_TRY_COMPARE(w, w.linkSource(), moved, 5000);
+    // Well before the watchdog would have missed the sensor.
+    const qint64 followed = w.clock()->elapsedMs() - stopped;
+    QVERIFY2(followed < 3000, qPrintable(QString::number(followed)));
+    QVERIFY(!w.isScanning());
+    LINK_TRY_VERIFY(w, back.streamed().size() >= 500, 15000);
+    back.stopStream();
+    QVERIFY(rec.events.contains("log:msg Info : Worker : UDP scan : the sensor at 127.0.0.1 (serial number "
+                                "312401154711) answers again, now at 127.0.0.2"));
+    QCOMPARE(rec.startingWith("searching:"), QStringList());
+    LINK_TRY_VERIFY(w, rec.countStartingWith("console2:") > 0, 5000);
+
+    verifyDataLog(w, logName, sensor.streamed() + back.streamed());
 }
 
 void TestEthernet::devicePortChangeKeepsSensor()

@@ -789,6 +789,7 @@ private Q_SLOTS:
     {
         const auto turnOnce = [](MainWindow &w) {
             w.setLinkRequestForTest(1);
+            QMetaObject::invokeMethod(&w, "showEthernetStatusMessageSlot", Q_ARG(QString, "Connected"));
             QMetaObject::invokeMethod(&w, "dataCapturingStatus", Q_ARG(bool, true));
             for (int tick = 0; tick <= 5; ++tick) // the LED's divisor, then the tick that turns it
                 w.rotateLabel();

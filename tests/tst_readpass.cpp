@@ -7,7 +7,6 @@
 #include "wiretables.h"
 #include "workerfixture.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTime>
@@ -46,6 +45,7 @@ void TestReadPass::init()
     m_sensor = new StandinSensor;
     QVERIFY(m_sensor->start());
     m_worker = new Worker;
+    m_worker->clock()->setManual(true);
 }
 
 void TestReadPass::cleanup()
@@ -74,6 +74,10 @@ void TestReadPass::wholePass()
     QFETCH(bool, interleaved);
 
     m_sensor->setAnswerMode(mode);
+    // The halves of a split answer are written 30 ms apart in real time:
+    // ticks no closer in real time than that, as on a real link.
+    if (mode == StandinSensor::AnswerMode::Split)
+        m_worker->clock()->setSettleMs(35);
     if (interleaved)
         m_sensor->setInterleavedLines({":00FFE3 -0012U-0150 0025", StandinSensor::DeviceErrorLine});
     m_sensor->setAnswer("frq", "50");
@@ -117,11 +121,11 @@ void TestReadPass::wholePass()
 
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(ending.contains(QLatin1String("done")), 15000);
+    CLOCK_TRY_VERIFY(m_worker, ending.contains(QLatin1String("done")), 15000);
     QCOMPARE(ending, (QStringList{"buttons:0", "buttons:1", "clear", "done"}));
     QVERIFY(!m_worker->readFlag());
     // The pass ends when its last command goes out; wait for the last answer.
-    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    CLOCK_TRY_COMPARE(m_worker, m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
 
     QCOMPARE(m_sensor->receivedLines(), wire::readPassCommands);
 
@@ -221,7 +225,7 @@ void TestReadPass::passRepeatsUntilIdentityKnown()
 
     // Past the end of the first pass: it starts over with the first command.
     const int passLength = int(wire::readPassCommands.size());
-    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() > passLength + 2, 15000);
+    CLOCK_TRY_VERIFY(m_worker, m_sensor->receivedLines().size() > passLength + 2, 15000);
     QCOMPARE(m_sensor->receivedLines().mid(passLength, 3), wire::readPassCommands.mid(0, 3));
     QVERIFY(m_worker->readFlag());
     QCOMPARE(done.size(), 0);
@@ -230,7 +234,7 @@ void TestReadPass::passRepeatsUntilIdentityKnown()
     // Once the device answers properly the running pass is the last.
     m_sensor->setIgnored(command, false);
     m_sensor->setAnswer(tag, goodValue);
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
     QCOMPARE(cleared.size(), 1);
     QVERIFY(!m_worker->readFlag());
     QVERIFY(!m_worker->factorySettings().serialId.isEmpty());
@@ -257,6 +261,9 @@ void TestReadPass::passEndsWhileSensorStreams()
     m_sensor->setAnswer("bd2", "38400");
     m_sensor->setAnswer("rof", "1.25");
     m_sensor->startStream(protocol, 500);
+    // The stream keeps real time: enough of it between two ticks that
+    // answers come glued behind frames.
+    m_worker->clock()->setSettleMs(10);
     const uint32_t value = standin::protocolValue(protocol);
 
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
@@ -268,10 +275,10 @@ void TestReadPass::passEndsWhileSensorStreams()
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
     QVERIFY(m_worker->isSerialConnected());
 
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
     QCOMPARE(done.size(), 1);
     QVERIFY(!m_worker->readFlag());
-    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    CLOCK_TRY_COMPARE(m_worker, m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
     QVERIFY(m_sensor->samplesStreamed() > 100);
 
     const FactorySettingsT &id = m_worker->factorySettings();
@@ -289,7 +296,7 @@ void TestReadPass::passEndsWhileSensorStreams()
         QVERIFY2(args.at(0).toString() != QLatin1String("Rx Buffer Overflow"), "overflow during the pass");
 
     // Once the pass is over the frames are cut and decoded.
-    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 3, 5000);
+    CLOCK_TRY_VERIFY(m_worker, shown.size() >= 3, 5000);
     QCOMPARE(shown.last().at(1).value<OutputProtocolType>().value, value);
     QVERIFY(!shown.last().at(0).value<OutputDataType>()[OutputDataType::Roll].isEmpty());
     QCOMPARE(done.size(), 1); // and the pass was not armed again
@@ -320,7 +327,7 @@ void TestReadPass::silentPortSaysNoAnswer()
     QVERIFY(m_worker->isSerialConnected());
 
     // Three whole passes have gone out, each ended in the tick of its last command.
-    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= 3 * wire::readPassCommands.size(), 15000);
+    CLOCK_TRY_VERIFY(m_worker, m_sensor->receivedLines().size() >= 3 * wire::readPassCommands.size(), 15000);
     const QString noAnswerLog = QStringLiteral("log:msg Error : Worker : read settings : No answer from ") + name;
     const QStringList statuses = eventsStartingWith(recorder.events, QStringLiteral("status:"));
     QCOMPARE(statuses.size(), 2);
@@ -336,7 +343,7 @@ void TestReadPass::silentPortSaysNoAnswer()
     QVERIFY(m_worker->isUnanswered());
 
     m_sensor->setSilent(false);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("readDone")), 1, 15000);
+    CLOCK_TRY_COMPARE(m_worker, recorder.count(QStringLiteral("readDone")), 1, 15000);
     QVERIFY(!m_worker->isUnanswered());
     const QStringList after = eventsStartingWith(recorder.events, QStringLiteral("status:"));
     QCOMPARE(after.size(), 3);
@@ -359,9 +366,9 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     QSignalSpy stale(m_worker, &Worker::signalOutputStale);
     const QString name = m_sensor->portName();
     m_worker->openSerialPort(serialSettings(name));
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
     // The pass's last answer comes after it ended.
-    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    CLOCK_TRY_COMPARE(m_worker, m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
     const QString connected = eventsStartingWith(recorder.events, QStringLiteral("status:")).value(0);
     QVERIFY(connected.startsWith(QStringLiteral("status:Connected to ") + name));
 
@@ -370,11 +377,11 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     const qsizetype from = recorder.events.size();
     m_worker->readUserSettings();
     const int passLength = int(wire::readPassCommands.size());
-    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= passLength, 15000);
-    QTRY_COMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:"), from),
-                 QStringList{QStringLiteral("status:No answer from ") + name});
+    CLOCK_TRY_VERIFY(m_worker, m_sensor->receivedLines().size() >= passLength, 15000);
+    CLOCK_TRY_COMPARE(m_worker, eventsStartingWith(recorder.events, QStringLiteral("status:"), from),
+                      QStringList{QStringLiteral("status:No answer from ") + name}, 5000);
     // It goes on asking.
-    QTRY_VERIFY_WITH_TIMEOUT(m_sensor->receivedLines().size() >= 2 * passLength + 2, 15000);
+    CLOCK_TRY_VERIFY(m_worker, m_sensor->receivedLines().size() >= 2 * passLength + 2, 15000);
     const QString noAnswerLog = QStringLiteral("log:msg Error : Worker : read settings : No answer from ") + name;
     QCOMPARE(recorder.count(noAnswerLog), 1);
     const QStringList silent = recorder.events.mid(from);
@@ -387,7 +394,7 @@ void TestReadPass::rereadOfSilentSensorSaysNoAnswer()
     QCOMPARE(stale.at(0).at(0).toBool(), true);
 
     m_sensor->setSilent(false);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.mid(from).contains(QStringLiteral("readDone")), 15000);
+    CLOCK_TRY_VERIFY(m_worker, recorder.events.mid(from).contains(QStringLiteral("readDone")), 15000);
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:"), from).last(), connected);
     QVERIFY(!m_worker->isUnanswered());
     QCOMPARE(stale.size(), 2);
@@ -409,26 +416,39 @@ void TestReadPass::stoppedStreamIsSaid()
 {
     QFETCH(int, rateHz);
     QFETCH(int, silenceMs);
+    // The stand-in's own stream keeps real time; the frames come here at the
+    // rate on the worker's clock, and the sensor answers that rate.
     m_sensor->startStream(standin::Protocol::BinaryData, rateHz);
+    m_sensor->stopStream();
+    bool streaming = true;
+    qint64 nextFrameMs = 0;
+    LinkClock *clock = m_worker->clock();
+    const auto feed = [&] {
+        if (!streaming || clock->elapsedMs() < nextFrameMs)
+            return;
+        nextFrameMs = clock->elapsedMs() + 1000 / rateHz;
+        const double t = clock->elapsedMs() / 1000.0;
+        m_sensor->sendRaw(standin::buildBinaryDataFrame(standin::binaryDataFloats(StandinSensor::motionAt(t))));
+    };
     SignalRecorder recorder(m_worker);
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     QSignalSpy samples(m_worker, &Worker::signalDispalyOutputData);
     QSignalSpy stale(m_worker, &Worker::signalOutputStale);
     const QString name = m_sensor->portName();
     m_worker->openSerialPort(serialSettings(name));
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, (feed(), done.size() == 1), 15000);
     samples.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 2, 5000);
+    CLOCK_TRY_VERIFY(m_worker, (feed(), samples.size() >= 2), 5000);
     QCOMPARE(stale.size(), 0);
     const QString connected = eventsStartingWith(recorder.events, QStringLiteral("status:")).value(0);
 
-    m_sensor->stopStream();
-    const QTime stopped = QTime::currentTime();
-    QElapsedTimer silence;
-    silence.start();
-    QVERIFY(stale.wait(silenceMs + 5000));
-    // Not before the silence is long enough (the worker's ticks may come a little early).
-    QVERIFY2(silence.elapsed() >= silenceMs * 8 / 10, qPrintable(QString::number(silence.elapsed())));
+    streaming = false;
+    const QTime stopped = clock->now().toLocalTime().time();
+    const qint64 stoppedMs = clock->elapsedMs();
+    CLOCK_TRY_VERIFY(m_worker, stale.size() == 1, silenceMs + 5000);
+    // Not before the silence is long enough.
+    const qint64 silence = clock->elapsedMs() - stoppedMs;
+    QVERIFY2(silence >= silenceMs, qPrintable(QString::number(silence)));
     QCOMPARE(stale.at(0).at(0).toBool(), true);
     const QString since = stale.at(0).at(1).toString();
     const QTime sinceTime = QTime::fromString(since, QStringLiteral("HH:mm:ss"));
@@ -437,13 +457,13 @@ void TestReadPass::stoppedStreamIsSaid()
     QVERIFY(m_worker->isStreamStale());
 
     const QString text = QStringLiteral("No data from %1 since %2").arg(name, since);
-    QTest::qWait(1000);
+    m_worker->advanceClock(1000);
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), QStringLiteral("status:") + text);
     QCOMPARE(recorder.countStartingWith(QStringLiteral("log:msg Error : Worker : readSerialData : No data from ")), 1);
     QCOMPARE(recorder.count(QStringLiteral("log:msg Error : Worker : readSerialData : ") + text), 1);
 
-    m_sensor->startStream(standin::Protocol::BinaryData, rateHz);
-    QTRY_COMPARE_WITH_TIMEOUT(stale.size(), 2, 10000);
+    streaming = true;
+    CLOCK_TRY_VERIFY(m_worker, (feed(), stale.size() == 2), 10000);
     QCOMPARE(stale.at(1).at(0).toBool(), false);
     QCOMPARE(eventsStartingWith(recorder.events, QStringLiteral("status:")).last(), connected);
     QCOMPARE(recorder.count(QStringLiteral("log:msg Info : Worker : readSerialData : data from %1 again").arg(name)), 1);
@@ -456,8 +476,8 @@ void TestReadPass::newPortDropsLastIdentity()
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     QSignalSpy buttons(m_worker, &Worker::enableAllButtons);
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
-    QVERIFY(done.wait(15000));
-    QTRY_COMPARE_WITH_TIMEOUT(m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
+    CLOCK_TRY_COMPARE(m_worker, m_worker->factorySettings().appv, QStringLiteral("2.4.1"), 5000);
     m_worker->closeSerialPort();
 
     StandinSensor silent;
@@ -474,7 +494,7 @@ void TestReadPass::newPortDropsLastIdentity()
 
     // Past a whole pass: nothing ends it, and no button comes on for the silent port.
     const int passLength = int(wire::readPassCommands.size());
-    QTRY_VERIFY_WITH_TIMEOUT(silent.receivedLines().size() > passLength + 2, 15000);
+    CLOCK_TRY_VERIFY(m_worker, silent.receivedLines().size() > passLength + 2, 15000);
     QCOMPARE(done.size(), 0);
     for (const auto &args : buttons)
         QVERIFY(!args.at(0).toBool());
@@ -488,10 +508,10 @@ void TestReadPass::overflowNoteEndsWithPass()
     SignalRecorder recorder(m_worker);
     QSignalSpy done(m_worker, &Worker::signalReadUserSettingsDone);
     m_worker->openSerialPort(serialSettings(m_sensor->portName()));
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 1, 15000);
 
     m_sensor->sendRaw(QByteArray(4 * Worker::RxBufferLimit, 'x'));
-    QVERIFY(done.wait(15000));
+    CLOCK_TRY_VERIFY(m_worker, done.size() == 2, 15000);
     const QStringList statuses = eventsStartingWith(recorder.events, QStringLiteral("status:"));
     QCOMPARE(statuses.size(), 3);
     QVERIFY(statuses.at(0).startsWith(QStringLiteral("status:Connected to ")));

@@ -267,10 +267,12 @@ void TestWorker::applyOutlastsReadPass()
     QCOMPARE(worker.protocolRecord(0).value, 0x12u);
 
     if (silentBefore) {
-        // Ticks by hand, with no events in between: the watchdog counts them all.
-        QTimerEvent tick(0);
-        for (int i = 0; i < 101; ++i)
-            QCoreApplication::sendEvent(&worker, &tick);
+        // Ticks on the worker's clock, with nothing from the port in between:
+        // the watchdog counts them all.
+        worker.clock()->setManual(true);
+        worker.clock()->setSettleMs(0);
+        worker.advanceClock(101 * LinkClock::TickMs);
+        worker.clock()->setManual(false);
     }
 
     // What the window sends ahead of the mask.
@@ -312,23 +314,24 @@ void TestWorker::idleCountSkipsTicks()
     Worker worker;
     worker.setAutoDetect({sensor.portName()}, 8);
 
-    // Ticks are sent by hand and no events are processed in between, so the
-    // worker's own timer cannot interfere. The first tick opens the port and
-    // sets an idle count of five.
-    QTimerEvent tick(0);
-    QCoreApplication::sendEvent(&worker, &tick);
+    // Ticks one by one on the worker's clock. The first tick opens the port
+    // and sets an idle count of five.
+    worker.clock()->setManual(true);
+    worker.clock()->setSettleMs(0);
+    worker.advanceClock(LinkClock::TickMs);
     QVERIFY(worker.isSerialConnected());
     QCOMPARE(worker.idleCount(), 5u);
     for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendEvent(&worker, &tick);
+        worker.advanceClock(LinkClock::TickMs);
         QCOMPARE(worker.readIndex(), 0);
     }
     QCOMPARE(worker.idleCount(), 0u);
     // The sixth tick runs: it sends the first probe and idles again.
-    QCoreApplication::sendEvent(&worker, &tick);
+    worker.advanceClock(LinkClock::TickMs);
     QCOMPARE(worker.readIndex(), 1);
     QCOMPARE(worker.idleCount(), 5u);
-    QTRY_COMPARE_WITH_TIMEOUT(sensor.receivedLines().value(0), QByteArray("$getsrn#"), 2000);
+    worker.clock()->setSettleMs(2);
+    CLOCK_TRY_COMPARE(&worker, sensor.receivedLines().value(0), QByteArray("$getsrn#"), 2000);
 }
 
 void TestWorker::haltStillAdvancesPass()

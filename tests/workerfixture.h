@@ -6,6 +6,7 @@
 #include "worker.h"
 
 #include <QObject>
+#include <QTest>
 #include <QSerialPort>
 #include <QStringList>
 
@@ -27,6 +28,24 @@ inline UserSettingsType serialSettings(const QString &portName, int baud = 11520
     s.statisticsTime = 1;
     return s;
 }
+
+// Advances the clock of a worker that lives in this thread, a tick at a time,
+// until done() holds or ms of its time have passed; returns done().
+template<typename Done>
+bool advanceUntil(Worker *worker, Done done, int ms)
+{
+    for (int t = 0; t < ms && !done(); t += LinkClock::TickMs)
+        worker->advanceClock(LinkClock::TickMs);
+    return done();
+}
+
+// The worker clock's counterparts of QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT.
+#define CLOCK_TRY_VERIFY(worker, expr, ms) QVERIFY2(advanceUntil(worker, [&] { return bool(expr); }, ms), #expr)
+#define CLOCK_TRY_COMPARE(worker, actual, expected, ms)                                                       \
+    do {                                                                                                       \
+        advanceUntil(worker, [&] { return (actual) == (expected); }, ms);                                    \
+        QCOMPARE(actual, expected);                                                                            \
+    } while (false)
 
 // Records a Worker's signals as text events, in the thread the recorder lives
 // in. The connections are queued when the worker runs in another thread, so
