@@ -214,7 +214,9 @@ void MainWindow::outputStale(bool stale, QString since)
 void MainWindow::settingsUnanswered(QString text)
 {
     changeLink([&text](LinkState &s) { s.unanswered = text; });
-    m_settingsNote->setText(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
+    // Short beside the tabs, whose titles need the room; the whole of it on hover.
+    m_settingsNote->setText(text.isEmpty() ? QString() : tr("From the last answer"));
+    m_settingsNote->setToolTip(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
     m_settingsNote->setVisible(!text.isEmpty());
 }
 

@@ -36,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTemporaryDir>
@@ -484,7 +485,14 @@ private Q_SLOTS:
         const QString text = QStringLiteral("No answer from the sensor at 10.99.0.2");
         w.settingsUnanswered(text);
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), text + QStringLiteral(": the values shown are from its last answer"));
+        // The tabs keep their titles whole, in a window of its smallest width.
+        w.resize(w.minimumSizeHint().width(), w.height());
+        QTest::qWait(50);
+        auto *tabs = child<QTabWidget>(&w, "tabWidget");
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY(tabs->tabBar()->tabRect(i).width() >= tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+        QCOMPARE(note->text(), QStringLiteral("From the last answer"));
+        QCOMPARE(note->toolTip(), text + QStringLiteral(": the values shown are from its last answer"));
         QVERIFY(!roll->isEnabled());
         QCOMPARE(roll->toolTip(), text);
         w.settingsUnanswered(QString());
