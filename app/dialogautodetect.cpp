@@ -39,6 +39,7 @@ void DialogAutoDetect::retranslateUi(QDialog *dialog)
 
 void DialogAutoDetect::SetupListWidgetItems(QList<QString> ports, QList<int> baudRates, unsigned int elapsedSeconds)
 {
+    setWindowTitle(tr("Choose the serial port of the IMU"));
     labelDetectStatus->setText(
         tr(" The IMU is detected on the following Ports, Double click to connect. Time elapsed : %1 Sec")
             .arg(elapsedSeconds));
@@ -53,6 +54,7 @@ void DialogAutoDetect::SetupListWidgetItems(QList<QString> ports, QList<int> bau
 
 void DialogAutoDetect::SetupListWidgetItems(QList<QNetworkAddressEntry> entries)
 {
+    setWindowTitle(tr("Choose the network adapter for Ethernet"));
     labelDetectStatus->setText(QStringLiteral(
         " Multiple active network interfaces detected, please double click to select Host Address."));
     chosenRow = -1;

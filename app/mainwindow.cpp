@@ -5,6 +5,7 @@
 #include "console.h"
 #include "dialogautodetect.h"
 #include "dialogchart.h"
+#include "dialogsensorchoice.h"
 #include "eventlog.h"
 #include "settingsdialog.h"
 #include "shortcutguard.h"
@@ -21,6 +22,7 @@
 #include <QNetworkInterface>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QThread>
 #include <QTransform>
 
@@ -63,8 +65,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_ledDivisor = 5;
     m_settingsDialog = new SettingsDialog(nullptr);
     m_autoDetectDialog = new DialogAutoDetect(nullptr);
+    m_sensorChoiceDialog = new DialogSensorChoice(nullptr);
 
     ui->setupUi(this);
+    m_settingsNote = new QLabel(ui->tabWidget);
+    m_settingsNote->setObjectName(QStringLiteral("labelSettingsNote"));
+    m_settingsNote->setStyleSheet(QStringLiteral("QLabel { color: #b35900; }"));
+    m_settingsNote->hide();
+    ui->tabWidget->setCornerWidget(m_settingsNote, Qt::TopRightCorner);
     m_configureToolTip = ui->actionConfigure->toolTip();
     ui->action3D_Viewer->setEnabled(false);
     setupStatusGroupBox();
@@ -250,6 +258,7 @@ MainWindow::~MainWindow()
     delete m_worker;
     delete m_workerThread;
     delete m_autoDetectDialog;
+    delete m_sensorChoiceDialog;
     delete m_chartDialog;
     if (!m_logo->parent())
         delete m_logo;
@@ -334,6 +343,11 @@ void MainWindow::makeConnections()
     connect(K, &Worker::signalConsoleHaltReleased, W, &MainWindow::consoleHaltReleased);
     connect(K, &Worker::signalOutputStale, W, &MainWindow::outputStale);
     connect(K, &Worker::signalEthernetSearching, W, &MainWindow::ethernetSearching);
+    connect(K, &Worker::signalSensorChoice, W, &MainWindow::sensorChoice);
+    connect(W, &MainWindow::signalSendIMUsettingsFlag, W, [W] { ++W->m_appliesSent; });
+    connect(W, &MainWindow::signalSendUdpCmdDatagram, W, [W] { ++W->m_appliesSent; });
+    connect(W, &MainWindow::signalSensorChosen, K, &Worker::chooseSensor);
+    connect(K, &Worker::signalSettingsUnanswered, W, &MainWindow::settingsUnanswered);
 }
 
 void MainWindow::settingsNotSaved(const QString &fileName)
@@ -589,6 +603,45 @@ void MainWindow::on_actionEthernetConnect_triggered()
     clearDataDisplay();
 }
 
+void MainWindow::sensorChoice(QList<SensorSeen> sensors)
+{
+    if (!(connectionMode & 1)) {
+        Q_EMIT signalSensorChosen(QString());
+        return;
+    }
+    m_sensorChoiceDialog->setSensors(sensors, lastLinkedSensor());
+    m_sensorChoiceDialog->move(pos() + QPoint(100, 100));
+    const bool accepted = m_sensorChoiceDialog->exec() == QDialog::Accepted;
+    const QString serial = accepted ? m_sensorChoiceDialog->chosenSerial() : QString();
+    Q_EMIT signalSensorChosen(serial);
+    if (!serial.isEmpty())
+        return;
+    errorLoggerWrite("msg Info : From main : Ethernet : no sensor chosen, the link ends");
+    // Nothing linked: the Ethernet link ends as its own switch-off ends it.
+    if (connectionMode & 1) {
+        ui->actionEthernetConnect->setChecked(false);
+        on_actionEthernetConnect_triggered();
+    }
+}
+
+namespace {
+const QString LastSensorKey = QStringLiteral("ethernet/lastSensorSerialNumber");
+}
+
+QString MainWindow::lastLinkedSensor()
+{
+    return QSettings(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"))
+        .value(LastSensorKey)
+        .toString();
+}
+
+void MainWindow::rememberLinkedSensor(const QString &serialNumber)
+{
+    QSettings store(QStringLiteral("Vexlo_IMU_TERMINAL"), QStringLiteral("IMU_Configuration"));
+    if (store.value(LastSensorKey).toString() != serialNumber)
+        store.setValue(LastSensorKey, serialNumber);
+}
+
 void MainWindow::refreshSerialPort()
 {
     Q_EMIT signalRefreshSerialPort();
@@ -645,7 +698,9 @@ void MainWindow::onSubnetMismatch(QString sensorIp, QString adapterIp, QString n
     m_subnetWarned = mismatch;
     QMessageBox::warning(this, tr("Network Configuration"),
                          tr("Subnet mismatch detected!\n\nSensor IP: %1\nAdapter IP: %2 / %3\n\n"
-                            "Commands will be sent via broadcast.\nFor best reliability, reconfigure the sensor IP\n"
+                            "Commands will be sent via broadcast.\nEvery sensor on the network would take an Apply sent so;\n"
+                            "while another sensor is seen, Applies are refused.\n"
+                            "For best reliability, reconfigure the sensor IP\n"
                             "or add a matching IP to your network adapter.")
                              .arg(sensorIp, adapterIp, netmask),
                          QMessageBox::Ok);

@@ -8,6 +8,7 @@
 #include "datalogexport.h"
 #include "ecompass.h"
 #include "ethdatagram.h"
+#include "sensorroster.h"
 
 #include <QBasicTimer>
 #include <QFile>
@@ -24,6 +25,7 @@
 
 class Console;
 class DialogAutoDetect;
+class DialogSensorChoice;
 class DialogChart;
 class EventLog;
 class QComboBox;
@@ -61,6 +63,7 @@ public:
     QThread *workerThread() const { return m_workerThread; }
     SettingsDialog *settingsDialog() const { return m_settingsDialog; }
     DialogAutoDetect *autoDetectDialog() const { return m_autoDetectDialog; }
+    DialogSensorChoice *sensorChoiceDialog() const { return m_sensorChoiceDialog; }
     DialogChart *chartDialog() const { return m_chartDialog; }
     Console *console() const { return m_console; }
     UserSettingsType *userSettings() const { return m_settings; }
@@ -115,6 +118,8 @@ public:
     void setLinkRequestForTest(int mode) { setConnectionMode(mode); }
 
 Q_SIGNALS:
+    // The sensor chosen between several by serial number; empty: none.
+    void signalSensorChosen(QString serialNumber);
     void signalSendUdpCmdDatagram(QString ip, QByteArray datagram, uint32_t flags);
     void signalEthernetConnectTriggered(bool on, QHostAddress local, QHostAddress broadcast);
     void signalStopWorker();
@@ -160,6 +165,10 @@ public Q_SLOTS:
     void ethernetSearching(bool searching);
     void showMessageBox(QString title, QString text);
     void onSubnetMismatch(QString sensorIp, QString adapterIp, QString netmask);
+    // Several sensors answered Connect Ethernet: the user chooses one.
+    void sensorChoice(QList<SensorSeen> sensors);
+    // A read nothing answered (text says so), or (empty) answered again.
+    void settingsUnanswered(QString text);
 
     // Status, event log and data logging
     void showStatusMessageSlot(QString text);
@@ -333,6 +342,7 @@ private:
         bool searching = false;      // the Ethernet link looks for its sensor
         bool stale = false;          // the sensor's data stopped (at staleSince) while linked
         QString staleSince;
+        QString unanswered;          // a read of the user's that nothing answered, said so
         bool ethernetHardware = true; // the device read last may have an Ethernet port
         // The worker's status texts: green (the link works) or not.
         bool serialStatusLive = false;
@@ -394,6 +404,18 @@ private:
     DialogChart *m_chartDialog = nullptr;
     FactorySettingsT factorysettings;
     DialogAutoDetect *m_autoDetectDialog = nullptr;
+    DialogSensorChoice *m_sensorChoiceDialog = nullptr;
+    // Applies that went to the worker (set commands or a settings datagram).
+    int m_appliesSent = 0;
+    void noteIfNothingSent(int sentBefore);
+    // The Ethernet status as the worker gave it; shown naming the linked sensor.
+    QString m_ethernetStatusText;
+    QString ethernetStatusShown(const QString &text) const;
+    // Says, beside the settings tabs, that their values are from the last answer.
+    QLabel *m_settingsNote = nullptr;
+    // The serial number of the sensor linked last over Ethernet, kept across runs.
+    static QString lastLinkedSensor();
+    static void rememberLinkedSensor(const QString &serialNumber);
 
     // Settings editor: change flags, reading guard and protocol records
     bool prtChanged[4] = {false, false, false, false};

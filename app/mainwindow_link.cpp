@@ -106,6 +106,10 @@ QString MainWindow::readoutsStaleText() const
     const LinkState &s = m_link;
     if ((s.connectionMode & 2) && !s.lostPort.isEmpty())
         return tr("Device lost on %1: the last values received").arg(s.lostPort);
+    // A read of the user's that nothing answered says more than a stream
+    // that stopped with it.
+    if ((s.connectionMode & 1) && !s.unanswered.isEmpty())
+        return s.unanswered;
     if (s.stale)
         return tr("No data since %1: the last values received").arg(s.staleSince);
     return QString();
@@ -205,6 +209,15 @@ void MainWindow::outputStale(bool stale, QString since)
         s.stale = stale;
         s.staleSince = stale ? since : QString();
     });
+}
+
+void MainWindow::settingsUnanswered(QString text)
+{
+    changeLink([&text](LinkState &s) { s.unanswered = text; });
+    // Short beside the tabs, whose titles need the room; the whole of it on hover.
+    m_settingsNote->setText(text.isEmpty() ? QString() : tr("From the last answer"));
+    m_settingsNote->setToolTip(text.isEmpty() ? QString() : tr("%1: the values shown are from its last answer").arg(text));
+    m_settingsNote->setVisible(!text.isEmpty());
 }
 
 void MainWindow::serialOpenFailed(QString)

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -52,9 +53,23 @@ void MainWindow::showStatusMessage(const QString &text)
     changeLink([&look](LinkState &s) { s.serialStatusLive = look.live; });
 }
 
+QString MainWindow::ethernetStatusShown(const QString &text) const
+{
+    // The linked sensor by its serial number: with several on one network
+    // the address alone does not say which it is.
+    const QString connected = QStringLiteral("Connected");
+    const QString &serial = factorysettings.serialNr;
+    // Before the sensor has told its number the window holds a placeholder.
+    const bool told = !serial.isEmpty() && std::all_of(serial.cbegin(), serial.cend(), [](QChar c) { return c.isDigit(); });
+    if (!(connectionMode & 1) || !told || !text.startsWith(connected))
+        return text;
+    return tr("Connected to SN %1").arg(factorysettings.serialNr) + text.mid(connected.size());
+}
+
 void MainWindow::showEthernetStatusMessage(const QString &text)
 {
-    labelEthernetStatus->setText(text);
+    m_ethernetStatusText = text;
+    labelEthernetStatus->setText(ethernetStatusShown(text));
     const StatusLook look = statusLook(text);
     m_ethernetLedImage = QLatin1String(look.led);
     m_ethernetLedTurned = false;

@@ -193,6 +193,10 @@ void Worker::autoDetectSensor()
     Q_EMIT signalReadUserSettingsDone();
 
     if (m_autoDetectStart) {
+        Q_EMIT signalErrorLoggerWrite(
+            QStringLiteral("msg Info : Worker : Auto Detect : started, ports to probe : %1")
+                .arg(m_candidatePorts.isEmpty() ? QStringLiteral("none") : m_candidatePorts.join(QStringLiteral(", ")))
+                .toUtf8());
         Q_EMIT setProgressBar(0, 3 * m_progressCount);
         m_autoDetectStart = false;
         m_readIndex = 0;
@@ -210,6 +214,17 @@ void Worker::autoDetectSensor()
         m_portIndex = 0;
         Q_EMIT setProgressBar(1, 3 * m_progressCount);
         Q_EMIT signalEnableActions(true, 1);
+        QStringList found;
+        for (qsizetype i = 0; i < m_foundPorts.size(); ++i)
+            found << QStringLiteral("%1 at %2 baud").arg(m_foundPorts.at(i)).arg(m_foundBaudRates.value(i));
+        Q_EMIT signalErrorLoggerWrite(
+            (m_foundPorts.isEmpty()
+                 ? QStringLiteral("msg Error : Worker : Auto Detect : Couldn't detect the IMU!.%1")
+                       .arg(m_timeOutNote ? QStringLiteral(" (given up after 300 s)") : QString())
+                 : QStringLiteral("msg Info : Worker : Auto Detect : done after %1 s, the IMU answers on %2")
+                       .arg((m_clock->elapsedMs() - m_autoDetectStartMs) / 1000)
+                       .arg(found.join(QStringLiteral(", "))))
+                .toUtf8());
         if (!m_foundPorts.isEmpty()) {
             closeSerialPort();
             Q_EMIT signalAutoDetectSerialPortDone(m_foundPorts, m_foundBaudRates,

@@ -31,6 +31,10 @@ void Worker::noteSignOfLife()
         m_foundPorts.append(name);
         m_foundBaudRates.append(static_cast<int>(m_serialLink->port()->baudRate()));
         m_answerSeen = true;
+        Q_EMIT signalErrorLoggerWrite(QStringLiteral("msg Info : Worker : Auto Detect : the IMU answers on %1 at %2 baud")
+                                          .arg(name)
+                                          .arg(m_serialLink->port()->baudRate())
+                                          .toUtf8());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "firmwareversion.h"
 #include "linkclock.h"
 #include "liveness.h"
+#include "sensorroster.h"
 #include "seriallink.h"
 
 #include <QBasicMutex>
@@ -140,6 +141,8 @@ public:
     // the worker's own thread.
     LinkClock *clock() const { return m_clock; }
     void advanceClock(int ms) { m_clock->advance(ms); }
+    // The sensors seen on the network since Connect.
+    const SensorRoster &sensorRoster() const;
 
 Q_SIGNALS:
     void signalProcessIMUFlags(uint32_t flags);
@@ -196,6 +199,12 @@ Q_SIGNALS:
     void signalOutputStale(bool stale, QString since);
     // The Ethernet link looks for its sensor: nothing can be read meanwhile.
     void signalEthernetSearching(bool searching);
+    // Several sensors answered Connect's discovery: the user chooses the one
+    // to link (chooseSensor).
+    void signalSensorChoice(QList<SensorSeen> sensors);
+    // A read of the user's that nothing answered (text says so), or (empty)
+    // the settings answer that ended it.
+    void signalSettingsUnanswered(QString text);
     // A data log plays through the receive path (total samples in it); where
     // it stands; it could not start (why); it has ended.
     void signalReplayStarted(QString path, qint64 total);
@@ -234,6 +243,9 @@ public Q_SLOTS:
     bool detectSubnetMismatch(const QHostAddress &sensorIp);
     void refreshLocalAdapterInfo();
     QHostAddress getCommandDestination() const;
+    // The user's choice between the sensors that answered Connect, by serial
+    // number; empty: none chosen.
+    void chooseSensor(QString serialNumber);
     // Replay of a data log (ethernet: a log of hexadecimal datagram lines)
     // read with the protocol of value (a Custom layout: its format bytes and
     // header) at frequency samples per second. Only while no link is up.

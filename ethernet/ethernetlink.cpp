@@ -1,5 +1,6 @@
 #include "ethernetlink.h"
 
+#include "decode.h"
 #include "settingscheck.h"
 #include "udpdatagrams.h"
 #include "worker.h"
@@ -167,6 +168,8 @@ QString EthernetLink::statusText() const
     case State::Off:
         return tr("Disconnected");
     case State::Searching:
+        if (m_choice.asking())
+            return tr("%1 sensors answer: choose one").arg(m_roster.answered().size());
         return m_scanTicks < NoSensorScanTicks ? QStringLiteral("Scaning For IMU") : tr("No sensor found");
     case State::Relinking:
     case State::WaitingForLostSensor:
@@ -181,7 +184,8 @@ QString EthernetLink::statusText() const
 
 QString EthernetLink::linkStatusText() const
 {
-    const QString link = !m_streamElsewhere.isEmpty()
+    const QString link = !m_readNote.isEmpty() ? m_readNote
+        : !m_streamElsewhere.isEmpty()
         ? tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere)
         : m_state == State::SensorQuiet ? tr("Sensor answers, no data arrives") : tr("Connected");
     return m_setResult.isEmpty() ? link : link + QStringLiteral("; ") + m_setResult;
@@ -207,6 +211,10 @@ void EthernetLink::connectLink(const QHostAddress &local, const QHostAddress &di
     m_streamElsewhere.clear();
     m_passedOver.clear();
     m_setResult.clear();
+    m_roster.clear();
+    m_choice.reset();
+    endUserRead();
+    m_streamCheck.restart();
     setCommandState(SetCommand::None);
     abortAndWait(m_dataSocket, DisconnectWaitMs);
     dropOtherDataSocket();
@@ -233,6 +241,8 @@ void EthernetLink::connectLink(const QHostAddress &local, const QHostAddress &di
 
 void EthernetLink::disconnectLink()
 {
+    m_choice.reset();
+    endUserRead();
     setCommandState(SetCommand::None);
     setState(State::Off);
     m_scanSocket->abort();
@@ -307,6 +317,11 @@ void EthernetLink::setScanning(bool scan)
 void EthernetLink::requestRead()
 {
     m_readDue = true;
+    // On a link the user is told when nothing answers this read.
+    if ((w.m_linkMode & 1u) && !isSearching()) {
+        m_userReadWaiting = true;
+        m_userReadTicks = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +353,17 @@ void EthernetLink::tick()
         w.m_idleCount = w.setSleepDogValue_ms(1000);
     }
 
+    // A read the user asked for and nothing answered: said in the status,
+    // the event log and the read-outs, until an answer comes.
+    if (m_userReadWaiting && !m_readDue && ++m_userReadTicks > AnswerWaitTicks) {
+        m_userReadWaiting = false;
+        m_readNote = tr("No answer from the sensor at %1").arg(QString::fromUtf8(dotted(m_sensorAddress)));
+        showStatus();
+        Q_EMIT w.signalErrorLoggerWrite("msg Error : Worker : UDP read : " + m_readNote.toUtf8()
+                                        + ", the settings shown are from its last answer");
+        Q_EMIT w.signalSettingsUnanswered(m_readNote);
+    }
+
     // A set command given up whose read is not answered either.
     if (m_setCommand == SetCommand::Checking && ++m_checkTicks > AnswerWaitTicks) {
         judgeUnansweredSet(nullptr);
@@ -353,6 +379,11 @@ void EthernetLink::tick()
 
 void EthernetLink::searchStep()
 {
+    if (m_state == State::Searching && m_linkSource.isNull()) {
+        choiceStep();
+        if (!isSearching())
+            return;
+    }
     // While the link searches no read or command waits.
     m_readDue = false;
     if (m_setCommand == SetCommand::Pending)
@@ -523,6 +554,28 @@ bool usableSensor(bool searching, const QHostAddress &sensor)
 
 void EthernetLink::sendSettings(const QString &ip, const QByteArray &datagram)
 {
+    // A broadcast reaches every sensor on the network: a set command must
+    // never reconfigure one the user did not choose.
+    const QList<SensorSeen> others = othersReachedByBroadcast();
+    if (!others.isEmpty()) {
+        QStringList names;
+        for (const SensorSeen &sensor : others)
+            names << SensorRoster::describe(sensor);
+        m_setResult = tr("Ethernet settings not applied");
+        showStatus();
+        Q_EMIT w.signalErrorLoggerWrite("msg Error : Worker : UDP sendSetCmdDatagram : not sent, it would go by "
+                                        "broadcast and reach the other sensors seen on this network too : "
+                                        + names.join(", ").toUtf8());
+        Q_EMIT w.signalReadUserSettingsDone();
+        Q_EMIT w.enableAllButtons(true);
+        Q_EMIT w.showMessageBox(tr("Apply refused"), broadcastRefusalText(others));
+        return;
+    }
+    // The last Apply's verdict goes at once: this one is on its way.
+    if (m_bound && usableSensor(isSearching(), m_sensorAddress)) {
+        m_setResult = tr("applying Ethernet settings");
+        showStatus();
+    }
     m_storedSetDatagram = datagram;
     m_datasetSig = datagram.right(4);
     m_ipText = ip;
@@ -558,6 +611,12 @@ void EthernetLink::sendSetDatagram(const QByteArray &datagram)
     }
     if (!m_bound)
         return;
+    // Another sensor seen since the Apply: its resends stop short of it too.
+    if (!othersReachedByBroadcast().isEmpty()) {
+        Q_EMIT w.signalErrorLoggerWrite("msg Error : Worker : UDP sendSetCmdDatagram : resend not sent, it would go "
+                                        "by broadcast and reach another sensor seen on this network");
+        return;
+    }
 
     const QByteArray sent = udp::completeSetDatagram(datagram, m_msgNr);
     const qint64 written = m_dataSocket->writeDatagram(sent, commandDestination(), m_devicePort);
@@ -664,24 +723,27 @@ void EthernetLink::receive(const QByteArray &datagram, const QHostAddress &sende
             return;
         }
         m_answerAge = 0;
-        if (!ethernetMode || !awaitedSensor(datagram, sender))
+        if (!ethernetMode)
             return;
-        const QString summary = w.processUdpCmdDatagrams(datagram, true);
-        if (!w.m_halt)
-            w.showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
-        // An answer that was not taken has told us nothing: go on searching.
-        if (summary.isEmpty())
+        // After Connect every sensor that answers has its say before one is
+        // linked: the search's tick links a single one, or asks the user.
+        if (m_linkSource.isNull()) {
+            const udp::CheckedAnswer checked = udp::checkSettingsAnswer(datagram);
+            if (!checked.answer) {
+                w.logReceived("msg Error : Worker : UDP scan : settings answer of " + QByteArray::number(datagram.size())
+                                  + " bytes from " + dotted(sender) + " dropped, " + checked.fault,
+                              true);
+                return;
+            }
+            if (m_roster.noteAnswer(sender, datagram, *checked.answer))
+                Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP scan : sensor "
+                                                + udp::serialNumberOf(*checked.answer).toUtf8() + " at "
+                                                + dotted(sender) + " answers");
+            m_choice.answered();
             return;
-        m_linkSource = sender;
-        // Requests go where the sensor's datagrams come from, whatever
-        // address its answer names.
-        m_sensorAddress = QHostAddress(sender.toIPv4Address());
-        m_rebindDue = true;
-        setState(State::Linked);
-        refreshLocalAdapterInfo();
-        noteStreamDestination();
-        detectSubnetMismatch(m_sensorAddress);
-        Q_EMIT w.enableAllButtons(true);
+        }
+        if (awaitedSensor(datagram, sender))
+            linkSensor(datagram, sender);
         return;
     }
     if (onScanSocket) {
@@ -735,7 +797,9 @@ void EthernetLink::receive(const QByteArray &datagram, const QHostAddress &sende
     m_answerAge = 0;
     if (!ethernetMode)
         return;
+    const bool awaitingSet = m_setCommand == SetCommand::Pending;
     const QString summary = w.processUdpCmdDatagrams(datagram, true);
+    QByteArray shown = summary.toUtf8();
     if (!summary.isEmpty()) {
         if (movedSensor)
             m_linkSource = sender;
@@ -743,9 +807,20 @@ void EthernetLink::receive(const QByteArray &datagram, const QHostAddress &sende
         noteStreamDestination();
         if (newcomer)
             setState(State::Linked);
+        endUserRead();
+        m_streamCheck.restart();
+        if (const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram))
+            m_roster.noteAnswer(sender, datagram, *a);
+    } else if (const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram)) {
+        // Not taken, but no mystery: say what it is.
+        shown = udp::answerSummary(*a)
+            + (awaitingSet ? QByteArray(" : not the answer to the Apply that waits, not taken")
+                           : QByteArray(" : not taken"));
+    } else {
+        shown = "settings answer of " + QByteArray::number(datagram.size()) + " bytes, malformed : dropped";
     }
     if (!w.m_halt)
-        w.showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
+        w.showConsoleLine(datagram.left(udp::AnswerKeywordSize) + shown + "\r\n", 1);
     w.m_headerChanged = true;
 }
 
@@ -783,8 +858,11 @@ void EthernetLink::sensorData(const QByteArray &datagram, const QHostAddress &se
     // decoder knows its payload and while an answer is awaited ...
     logData(datagram);
     // ... but no sample is taken while a read or a command waits for it.
-    if (m_readDue || m_setCommand == SetCommand::Pending)
+    if (m_readDue || m_setCommand == SetCommand::Pending) {
+        m_streamCheck.restart();
         return;
+    }
+    checkStream(datagram);
     const QByteArray shown = w.processUdpDatagrams(datagram, true, sender).toUtf8();
     if (!w.m_halt)
         w.queueConsoleText(Worker::ConsoleBatch::Lines, shown + "\r\n");
@@ -798,9 +876,9 @@ void EthernetLink::logData(const QByteArray &datagram)
 void EthernetLink::sensorAnswer(const QByteArray &datagram, const udp::SettingsAnswer &answer)
 {
     m_watchdog = 0;
-    // An Apply answered: what the last unanswered one left in the status goes.
-    if (m_setCommand == SetCommand::Pending && datagram.endsWith(m_datasetSig) && !m_setResult.isEmpty()) {
-        m_setResult.clear();
+    // An Apply answered: the status says so, in place of what the last one left there.
+    if (m_setCommand == SetCommand::Pending && datagram.endsWith(m_datasetSig)) {
+        m_setResult = tr("Ethernet settings applied");
         showStatus();
     }
     if (m_state == State::AskingQuietSensor) {
@@ -902,6 +980,7 @@ bool EthernetLink::awaitedSensor(const QByteArray &answer, const QHostAddress &s
         m_passedOver.clear();
         return true;
     }
+    m_roster.noteAnswer(sender, answer, *a);
     const QByteArray from = dotted(sender);
     if (!w.m_halt)
         w.showConsoleLine(answer.left(udp::AnswerKeywordSize) + udp::answerSummary(*a) + " from " + from
@@ -947,6 +1026,8 @@ void EthernetLink::noteStreamDestination()
 // discovery, anything that looks like one) is shown, and changes nothing.
 void EthernetLink::showForeignAnswer(const QByteArray &datagram, const QHostAddress &sender)
 {
+    if (const std::optional<udp::SettingsAnswer> a = udp::checkSettingsAnswer(datagram).answer)
+        m_roster.noteAnswer(sender, datagram, *a);
     const QByteArray from = dotted(sender);
     if (!w.m_halt) {
         const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(datagram);
@@ -966,6 +1047,7 @@ void EthernetLink::foreignData(const QByteArray &datagram, const QHostAddress &s
 {
     if (!udp::isOutputDatagram(datagram, w.m_ethPayloadProtocol))
         return;
+    m_roster.noteDatagram(sender);
     if (!m_linkSource.isNull() && !w.m_factorySettings.serialNr.isEmpty() && !m_sensorAddress.isNull()) {
         const bool asked = !m_askedNewcomer.isNull() && sender.isEqual(m_askedNewcomer, QHostAddress::ConvertV4MappedToIPv4);
         const bool passedOver = sender.isEqual(m_passedOver, QHostAddress::ConvertV4MappedToIPv4);
@@ -1000,6 +1082,121 @@ void EthernetLink::foreignData(const QByteArray &datagram, const QHostAddress &s
         w.showConsoleLine("UDP : " + QByteArray::number(count) + (count == 1 ? " datagram" : " datagrams") + " from "
                               + dotted(sender) + " not taken, not the connected sensor\r\n",
                           0);
+}
+
+// ---------------------------------------------------------------------------
+// Several sensors on one network
+
+void EthernetLink::choiceStep()
+{
+    const QList<SensorSeen> answered = m_roster.answered();
+    switch (m_choice.tick(m_roster)) {
+    case SensorChoice::Step::Link:
+        linkSensor(answered.first().answer, answered.first().address);
+        break;
+    case SensorChoice::Step::Ask: {
+        QStringList names;
+        for (const SensorSeen &sensor : answered)
+            names << SensorRoster::describe(sensor);
+        Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP scan : " + QByteArray::number(answered.size())
+                                        + " sensors answer, the user chooses : " + names.join(", ").toUtf8());
+        showStatus();
+        Q_EMIT w.signalSensorChoice(answered);
+        break;
+    }
+    case SensorChoice::Step::None:
+        break;
+    }
+}
+
+bool EthernetLink::linkSensor(const QByteArray &datagram, const QHostAddress &sender)
+{
+    const QString summary = w.processUdpCmdDatagrams(datagram, true);
+    if (!w.m_halt)
+        w.showConsoleLine(datagram.left(udp::AnswerKeywordSize) + summary.toUtf8() + "\r\n", 1);
+    // An answer that was not taken has told us nothing: go on searching.
+    if (summary.isEmpty())
+        return false;
+    m_linkSource = sender;
+    // Requests go where the sensor's datagrams come from, whatever
+    // address its answer names.
+    m_sensorAddress = QHostAddress(sender.toIPv4Address());
+    m_rebindDue = true;
+    m_choice.reset();
+    m_streamCheck.restart();
+    endUserRead();
+    setState(State::Linked);
+    refreshLocalAdapterInfo();
+    noteStreamDestination();
+    detectSubnetMismatch(m_sensorAddress);
+    Q_EMIT w.enableAllButtons(true);
+    return true;
+}
+
+void EthernetLink::chooseSensor(const QString &serialNumber)
+{
+    if (!m_choice.asking())
+        return;
+    m_choice.chosen();
+    const SensorSeen *chosen = m_roster.bySerial(serialNumber);
+    if (!chosen || !(w.m_linkMode & 1u) || m_state != State::Searching) {
+        Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP scan : no sensor chosen, none linked");
+        return;
+    }
+    Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP scan : sensor " + SensorRoster::describe(*chosen).toUtf8()
+                                    + " chosen");
+    const SensorSeen sensor = *chosen;
+    linkSensor(sensor.answer, sensor.address);
+}
+
+QList<SensorSeen> EthernetLink::othersReachedByBroadcast() const
+{
+    if (!m_forceBroadcast)
+        return {};
+    return m_roster.others(m_linkSource, w.m_factorySettings.serialNr);
+}
+
+QString EthernetLink::broadcastRefusalText(const QList<SensorSeen> &others) const
+{
+    QStringList names;
+    for (const SensorSeen &sensor : others)
+        names << SensorRoster::describe(sensor);
+    return tr("The settings were not sent.\n\n"
+              "The sensor %1 at %2 is outside the subnet of this computer's adapter (%3 / %4), so the settings would "
+              "go by broadcast, and every sensor on the network would take them. Other sensors seen on this network: "
+              "%5.\n\n"
+              "To reach the sensor directly, give this computer's adapter an address in the sensor's subnet, "
+              "or set the sensor's address back over the serial link.")
+        .arg(w.m_factorySettings.serialNr, QString::fromUtf8(dotted(m_sensorAddress)), m_adapterAddress.toString(),
+             m_adapterNetmask.toString(), names.join(QStringLiteral(", ")));
+}
+
+void EthernetLink::endUserRead()
+{
+    m_userReadWaiting = false;
+    m_userReadTicks = 0;
+    if (m_readNote.isEmpty())
+        return;
+    m_readNote.clear();
+    Q_EMIT w.signalSettingsUnanswered(QString());
+    if (m_state != State::Off && !isSearching())
+        showStatus();
+}
+
+void EthernetLink::checkStream(const QByteArray &datagram)
+{
+    const bool frame = w.m_ethPayloadProtocol > LastPredefinedProtocol
+        || udp::payloadFrame(datagram, w.m_ethPayloadProtocol).has_value();
+    // The sensor streams in real time, whatever clock runs the link's ticks.
+    if (!m_streamClock.isValid())
+        m_streamClock.start();
+    const QByteArray why = m_streamCheck.datagram(m_streamClock.elapsed(), frame,
+                                                  int(UserSettings.outputFrequency.load()), w.m_ethPayloadProtocol);
+    if (why.isEmpty())
+        return;
+    Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP stream : the stream does not match the settings shown, "
+                                    + why + " : reading the settings again");
+    m_readDue = true;
 }
 
 // ---------------------------------------------------------------------------

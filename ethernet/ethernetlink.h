@@ -10,7 +10,11 @@
 #ifndef TRELVIX_ETHERNETLINK_H
 #define TRELVIX_ETHERNETLINK_H
 
+#include "sensorroster.h"
+#include "streamcheck.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkAddressEntry>
@@ -60,6 +64,11 @@ public:
     void tick();
     // A settings read of the linked sensor, asked for by the user.
     void requestRead();
+    // The user's choice between the sensors that answered Connect, by serial
+    // number; empty: none chosen.
+    void chooseSensor(const QString &serialNumber);
+    // The sensors seen on the network since Connect.
+    const SensorRoster &roster() const { return m_roster; }
     void resetDataPort(quint16 port);
     void setScanning(bool scan);
     // A set command from the editor: the settings datagram and the address text it gives the sensor.
@@ -216,6 +225,27 @@ private:
     // This machine's addresses as the last search end or connect found them;
     // each settings answer is checked against them, not the system asked again.
     QList<QNetworkAddressEntry> m_localEntries;
+
+    // The sensors seen on this network, and the choice between those that
+    // answer Connect's discovery.
+    SensorRoster m_roster;
+    SensorChoice m_choice;
+    void choiceStep();
+    // Takes the sensor whose settings answer this is as the link's.
+    bool linkSensor(const QByteArray &datagram, const QHostAddress &sender);
+    // The other sensors that a set command sent now would reach: every one
+    // seen, while commands go by broadcast; none otherwise.
+    QList<SensorSeen> othersReachedByBroadcast() const;
+    QString broadcastRefusalText(const QList<SensorSeen> &others) const;
+    // A read the user asked for, waiting for its answer (ticks since sent).
+    bool m_userReadWaiting = false;
+    int m_userReadTicks = 0;
+    QString m_readNote; // "No answer from the sensor at ..." until an answer
+    void endUserRead();
+    // Whether the stream still matches the settings shown.
+    StreamCheck m_streamCheck;
+    QElapsedTimer m_streamClock;
+    void checkStream(const QByteArray &datagram);
 
     QHostAddress m_passedOver; // the other sensor the event log named last
     // Another host streaming to us while the linked sensor is silent may be

@@ -51,9 +51,24 @@ bool settingsHeld(const QByteArray &d, const SettingsAnswer &a)
         && headerText(d.mid(64, 8)) == headerText(a.customHeader);
 }
 
+QString hardwareIdText(const SettingsAnswer &a)
+{
+    return QStringLiteral("%1").arg(a.hardwareId, 2, 10, QLatin1Char('0'));
+}
+
+QString productionDateText(const SettingsAnswer &a)
+{
+    return QStringLiteral("%1").arg(a.productionDate, 6, 10, QLatin1Char('0'));
+}
+
+QString serialIdText(const SettingsAnswer &a)
+{
+    return QStringLiteral("%1").arg(a.serial, 4, 10, QLatin1Char('0'));
+}
+
 QString serialNumberOf(const SettingsAnswer &a)
 {
-    return QString::number(a.hardwareId) + QString::number(a.productionDate) + QString::number(a.serial);
+    return hardwareIdText(a) + productionDateText(a) + serialIdText(a);
 }
 
 std::optional<quint16> streamPortOfSettings(const QByteArray &d)

@@ -18,8 +18,13 @@ namespace udp {
 // hundredth the answer carries, and header. False for any other datagram.
 bool settingsHeld(const QByteArray &settingsDatagram, const SettingsAnswer &answer);
 
-// The device's serial number as the identity shows it: hardware id,
-// production date and serial in decimal, without separators.
+// The device's serial number as the identity shows it on either link:
+// hardware id in two digits, production date in six and serial in at least
+// four, in decimal with leading zeros, without separators (the form the
+// serial link's "$getsrn#" answers with).
+QString hardwareIdText(const SettingsAnswer &answer);
+QString productionDateText(const SettingsAnswer &answer);
+QString serialIdText(const SettingsAnswer &answer);
 QString serialNumberOf(const SettingsAnswer &answer);
 
 // The port that a 76-byte settings datagram asks the device to stream to;

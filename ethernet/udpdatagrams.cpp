@@ -308,18 +308,9 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &d)
 CheckedAnswer checkSettingsAnswer(const QByteArray &datagram)
 {
     CheckedAnswer checked;
+    // A baud code outside the list names no rate (a port the device lacks):
+    // the answer is taken, and that port's selector shows it as unknown.
     checked.answer = parseAnswer(datagram, &checked.fault);
-    if (!checked.answer)
-        return checked;
-    for (size_t port = 0; port < checked.answer->baudCodes.size(); ++port) {
-        const int code = checked.answer->baudCodes[port];
-        if (code >= BAUD_LIST.size()) {
-            checked.answer.reset();
-            checked.fault = "baud code " + QByteArray::number(code) + " of port " + QByteArray::number(port)
-                            + " is no index into the baud list";
-            break;
-        }
-    }
     return checked;
 }
 

@@ -119,8 +119,7 @@ std::optional<SettingsAnswer> parseSettingsAnswer(const QByteArray &datagram);
 // A settings answer checked before anything of it is taken: its layout and
 // lengths as parseSettingsAnswer reads them, every text field being text
 // (UTF-8 without control characters up to a zero byte, after which a field
-// is padding), and the baud codes being indexes into BAUD_LIST. Either the
-// answer, or in fault why it cannot be taken.
+// is padding). Either the answer, or in fault why it cannot be taken.
 struct CheckedAnswer
 {
     std::optional<SettingsAnswer> answer;

@@ -3,6 +3,7 @@
 // model and the window, and the output datagrams decoded into samples.
 #include "decode.h"
 #include "ethernetlink.h"
+#include "settingscheck.h"
 #include "udpdatagrams.h"
 #include "worker.h"
 
@@ -109,11 +110,11 @@ QString Worker::processUdpCmdDatagrams(QByteArray datagram, bool parse)
     if (a.applicationVersion)
         m_factorySettings.appv = *a.applicationVersion;
 
-    m_factorySettings.serialDate = QString::number(a.productionDate);
-    m_factorySettings.hardwareId = QString::number(a.hardwareId);
-    m_factorySettings.serialId = QString::number(a.serial);
-    m_factorySettings.serialNr =
-        m_factorySettings.hardwareId + m_factorySettings.serialDate + m_factorySettings.serialId;
+    // The serial link's form, leading zeros and all: one sensor, one number.
+    m_factorySettings.serialDate = udp::productionDateText(a);
+    m_factorySettings.hardwareId = udp::hardwareIdText(a);
+    m_factorySettings.serialId = udp::serialIdText(a);
+    m_factorySettings.serialNr = udp::serialNumberOf(a);
     if (s_deployForPelmoMarine) {
         const QString &date = m_factorySettings.serialDate;
         m_factorySettings.oemSerial =
@@ -258,3 +259,13 @@ bool Worker::isSetPending() const { return m_link->setCommand() == EthernetLink:
 bool Worker::isForceBroadcast() const { return m_link->isForceBroadcast(); }
 const QHostAddress &Worker::adapterAddress() const { return m_link->adapterAddress(); }
 const QHostAddress &Worker::adapterNetmask() const { return m_link->adapterNetmask(); }
+
+const SensorRoster &Worker::sensorRoster() const
+{
+    return m_link->roster();
+}
+
+void Worker::chooseSensor(QString serialNumber)
+{
+    m_link->chooseSensor(serialNumber);
+}

@@ -50,10 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(checked.answer.has_value() == checked.fault.isEmpty());
     require(!checked.answer || (a && checked.answer->trailer == a->trailer
                                 && checked.answer->firmwareVersion == a->firmwareVersion));
-    if (checked.answer) {
-        for (const uint8_t code : checked.answer->baudCodes)
-            require(code < BAUD_LIST.size());
-    }
 
     // The event-log description of a set command takes any bytes.
     require(!udp::describeSettingsDatagram(exact).isEmpty());

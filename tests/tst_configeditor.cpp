@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1374,6 +1375,62 @@ private Q_SLOTS:
         QCOMPARE(UserSettings.baudCode[3].load(), 3u);
     }
 
+    // An Apply that has nothing to send says so, on either link: a baud
+    // selector left on "unknown" is no rate to send.
+    void applyWithNothingToSendSaysSo_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("unknownBaud"); // a selector the user sets to "unknown", or none
+        QTest::newRow("Ethernet, Interface") << 1 << "pushButtonApplyChangesEthernet" << "";
+        QTest::newRow("Ethernet, Output Settings") << 1 << "pushButtonApplyChangesIMUOutputSettings" << "";
+        QTest::newRow("serial, a baud rate set to unknown") << 2 << "pushButtonApplyChangesIMU" << "RS422BaudRateBox";
+    }
+
+    void applyWithNothingToSendSaysSo()
+    {
+        QFETCH(int, link);
+        QFETCH(QString, button);
+        QFETCH(QString, unknownBaud);
+        Recorder rec;
+        auto w = makeWindow();
+        asAfterReadPass(w.get());
+        rec.attach(w.get());
+        w->setLinkRequestForTest(link);
+        w->enableAllButtons(true);
+        if (!unknownBaud.isEmpty()) {
+            auto *box = child<QComboBox>(w.get(), unknownBaud.toLatin1().constData());
+            box->setCurrentIndex(0);
+            box->setCurrentText(QStringLiteral("unknown"));
+        }
+        QVERIFY(w->statusBar()->currentMessage().isEmpty());
+        QTest::mouseClick(child<QPushButton>(w.get(), button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(rec.datagrams.size(), 0);
+        QCOMPARE(rec.events.filter(QStringLiteral("flags:")), QStringList());
+        QVERIFY2(w->statusBar()->currentMessage().startsWith(QStringLiteral("Nothing to apply")),
+                 qPrintable(w->statusBar()->currentMessage()));
+    }
+
+    // A port whose reported code names no rate shows "unknown", and an
+    // Apply of another setting sends that code back as the device reported it.
+    void reportedCodeBeyondTheListKept()
+    {
+        const uint32_t device[4] = {5, 5, 5, 8};
+        for (size_t k = 0; k < 4; ++k)
+            UserSettings.baudCode[k] = device[k];
+        Recorder rec;
+        auto w = makeWindow();
+        rec.attach(w.get());
+        w->m_uiBaudRateBoxSetIndex(4, "5");
+        QCOMPARE(child<QComboBox>(w.get(), "comboBoxAuxRS422BaudRate")->currentText(), QStringLiteral("unknown"));
+        w->setLinkRequestForTest(1);
+        w->enableAllButtons(true);
+        child<QComboBox>(w.get(), "RS232BaudRateBox")->setCurrentText(QStringLiteral("9600"));
+        QTest::mouseClick(child<QPushButton>(w.get(), "pushButtonApplyChangesEthernet"), Qt::LeftButton);
+        QVERIFY(!rec.datagrams.isEmpty());
+        QCOMPARE(rec.datagrams.last().mid(46, 4).toHex(), QByteArray("01050508"));
+    }
+
     // ------------------------------------------------------------------
     // Protocol selectors
 
@@ -1719,8 +1776,9 @@ private Q_SLOTS:
         QTest::newRow("port 3, case matters") << 3 << QByteArray("Unknown") << QList<uint32_t>{} << QStringList{u, u, u, "4800"};
         QTest::newRow("port 4: all from the codes") << 4 << QByteArray("9600") << QList<uint32_t>{5, 5, 5, 0}
                                                     << QStringList{"115200", "115200", "115200", "4800"};
+        // A code that names no rate (a port the device lacks) is shown as such.
         QTest::newRow("port 4: codes beyond the list") << 4 << QByteArray() << QList<uint32_t>{8, 0xFFFFFFFF, 7, 1}
-                                                       << QStringList{"4800", "4800", "230400", "9600"};
+                                                       << QStringList{u, u, "230400", "9600"};
         QTest::newRow("port 5: nothing") << 5 << QByteArray("9600") << QList<uint32_t>{} << QStringList{u, u, u, u};
     }
 

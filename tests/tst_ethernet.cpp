@@ -10,7 +10,9 @@
 #include "frames.h"
 #include "isolatednetwork.h"
 #include "netadapter.h"
+#include "sensorroster.h"
 #include "settingscheck.h"
+#include "streamcheck.h"
 #include "standinprogram.h"
 #include "standinudp.h"
 #include "udpdatagrams.h"
@@ -33,6 +35,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -221,6 +224,24 @@ struct EthParties
             return;                                                                                                    \
     } while (false)
 
+// A private network on a veth pair: this program at 10.99.0.1/24 and the
+// stand-in sensors at addresses of their own beside it.
+const QHostAddress ProgramAt(QStringLiteral("10.99.0.1"));
+const QHostAddress SubnetBroadcast(QStringLiteral("10.99.0.255"));
+
+// A stand-in sensor at `at` on that network, with serial number
+// 31 240115 `serial`.
+std::unique_ptr<StandinUdpSensor> sensorAt(const QString &at, quint16 serial)
+{
+    auto sensor = std::make_unique<StandinUdpSensor>();
+    sensor->settings().serial = serial;
+    if (!net::ip({"addr", "add", at + QStringLiteral("/24"), "dev", "trlvx0"}) && !QNetworkInterface::allAddresses().contains(QHostAddress(at)))
+        return {};
+    if (!sensor->startOnAdapter(QHostAddress(at)))
+        return {};
+    return sensor;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(udp::AdapterCandidate)
@@ -261,6 +282,11 @@ private Q_SLOTS:
     void streamDestination();
     void settingsHeldByAnswer_data();
     void settingsHeldByAnswer();
+    void serialNumberForm_data();
+    void serialNumberForm();
+    void sensorRoster();
+    void streamCheck_data();
+    void streamCheck();
 
     // The link end to end over 127.0.0.1
     void connectDiscoverAndRead();
@@ -306,6 +332,14 @@ private Q_SLOTS:
     void subnetCheckOfTheSensorFound();
     void standinOnAdapterStaysOnThisMachine();
     void standinMutedOnBothSides();
+
+    // Several sensors on one network, over a veth pair
+    void twoSensorsTheUserChooses();
+    void applyByBroadcastRefusedWhileAnotherSensorIsSeen();
+    void readNothingAnswersIsSaid();
+    void streamUnlikeTheSettingsShownIsReadAgain_data();
+    void streamUnlikeTheSettingsShownIsReadAgain();
+    void twoStandinProgramsAreTwoSensors();
 
 private:
     // Connects w to the stand-in on 127.0.0.1 and waits until the first read
@@ -513,10 +547,9 @@ void TestEthernet::answerChecks_data()
     row("a header padded after its text", [](standin::EthSettings &s) { s.customHeader = QByteArray("HDR\0\x9f\x01\xff\0", 8); },
         {});
     row("a firmware text beyond ASCII", [](standin::EthSettings &s) { s.firmware = "V2 \xc2\xb0"; }, {});
-    row("baud code 8 on port 2", [](standin::EthSettings &s) { s.baudCodes[2] = 8; },
-        "baud code 8 of port 2 is no index into the baud list");
-    row("baud code 255 on port 0", [](standin::EthSettings &s) { s.baudCodes[0] = 255; },
-        "baud code 255 of port 0 is no index into the baud list");
+    // A code that names no rate (a port the device lacks) is the device's to report.
+    row("baud code 8 on port 2", [](standin::EthSettings &s) { s.baudCodes[2] = 8; }, {});
+    row("baud code 255 on port 0", [](standin::EthSettings &s) { s.baudCodes[0] = 255; }, {});
     row("a control byte in the firmware text", [](standin::EthSettings &s) { s.firmware = "Jan\x05 15"; },
         "its firmware text is no text");
     row("a firmware text that is no UTF-8", [](standin::EthSettings &s) { s.firmware = "V2 \xc3\x28"; },
@@ -677,14 +710,15 @@ void TestEthernet::answerIntoWorker()
     // does not carry; the same ports again are still shown.
     rec.events.clear();
     standin::EthSettings bare = bareSettings();
-    bare.productionDate = 5; // a date of one digit: the OEM serial is built from what there is
+    bare.productionDate = 5; // a date of one digit, shown with its leading zeros as on the serial link
     QCOMPARE(w.processUdpCmdDatagrams(standin::buildSettingsAnswer(bare), true),
              QStringLiteral("127.0.0.1 @ 8088 -> 8080"));
     QCOMPARE(rec.events.mid(0, 2), QStringList({"imuPort:8088", "localPort:8080"}));
     QCOMPARE(w.factorySettings().partNr, QStringLiteral("VIV5AB12EF17XYZ"));
     QCOMPARE(w.factorySettings().appv, QStringLiteral("2.4.1"));
     QCOMPARE(w.factorySettings().fwv, QString());
-    QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("5--Rondix-4711"));
+    QCOMPARE(w.factorySettings().serialNr, QStringLiteral("310000054711"));
+    QCOMPARE(w.factorySettings().oemSerial, QStringLiteral("00-00-Rondix-4711"));
 }
 
 // Port 0 is no port a sensor can listen on or stream to: an answer naming
@@ -996,6 +1030,150 @@ void TestEthernet::linkUp(Worker &w, StandinUdpSensor &sensor, EthRecorder &rec)
     QCOMPARE(w.sensorAddress(), Loopback);
 }
 
+// One sensor, one number: the serial link's form, leading zeros and all.
+void TestEthernet::serialNumberForm_data()
+{
+    QTest::addColumn<int>("hardwareId");
+    QTest::addColumn<int>("date");
+    QTest::addColumn<int>("serial");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("serial below 1000") << 31 << 240315 << 42 << "312403150042";
+    QTest::newRow("four digits") << 31 << 240115 << 4711 << "312401154711";
+    QTest::newRow("five digits") << 40 << 261118 << 65535 << "402611186553" "5";
+    QTest::newRow("a short date, a small id") << 5 << 5 << 0 << "050000050000";
+}
+
+void TestEthernet::serialNumberForm()
+{
+    QFETCH(int, hardwareId);
+    QFETCH(int, date);
+    QFETCH(int, serial);
+    QFETCH(QString, number);
+    standin::EthSettings s;
+    s.hardwareId = quint8(hardwareId);
+    s.productionDate = quint32(date);
+    s.serial = quint16(serial);
+    const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(standin::buildSettingsAnswer(s));
+    QVERIFY(a);
+    QCOMPARE(udp::serialNumberOf(*a), number);
+    Worker w;
+    QVERIFY(!w.processUdpCmdDatagrams(standin::buildSettingsAnswer(s), true).isEmpty());
+    QCOMPARE(w.factorySettings().serialNr, number);
+    QCOMPARE(w.factorySettings().hardwareId + w.factorySettings().serialDate + w.factorySettings().serialId, number);
+}
+
+// The roster knows a sensor by its serial number wherever it answers from,
+// gives a host first seen by its datagrams the identity it answers with,
+// and names every sensor but the linked one.
+void TestEthernet::sensorRoster()
+{
+    const auto answerOf = [](quint16 serial, const QByteArray &firmware) {
+        standin::EthSettings s;
+        s.serial = serial;
+        s.firmware = firmware;
+        s.partNumber = standin::partNumber("XJV", 1, "ABCDEF", 2, "GHI");
+        return standin::buildSettingsAnswer(s);
+    };
+    const QHostAddress a(QStringLiteral("10.99.0.2")), b(QStringLiteral("10.99.0.3")), c(QStringLiteral("10.99.0.4"));
+    SensorRoster roster;
+    const QByteArray first = answerOf(42, "fw A");
+    QVERIFY(roster.noteAnswer(a, first, *udp::parseSettingsAnswer(first)));
+    QVERIFY(roster.noteDatagram(b));
+    QVERIFY(!roster.noteDatagram(a));
+    QVERIFY(!roster.noteDatagram(QHostAddress(QStringLiteral("::ffff:10.99.0.3"))));
+    QCOMPARE(roster.answered().size(), 1);
+    // The streaming host answers: the same entry, now with its identity.
+    const QByteArray second = answerOf(815, "fw B");
+    QVERIFY(!roster.noteAnswer(b, second, *udp::parseSettingsAnswer(second)));
+    // The first sensor moves to another address: still one sensor.
+    const QByteArray moved = answerOf(42, "fw A2");
+    QVERIFY(!roster.noteAnswer(c, moved, *udp::parseSettingsAnswer(moved)));
+    QCOMPARE(roster.sensors().size(), 2);
+    const SensorSeen *one = roster.bySerial(QStringLiteral("312401150042"));
+    QVERIFY(one);
+    QCOMPARE(one->address, c);
+    QCOMPARE(one->firmware, QStringLiteral("fw A2"));
+    QCOMPARE(one->partNumber, QStringLiteral("XJV1ABCDEF2GHI"));
+    QCOMPARE(one->answer, moved);
+    QCOMPARE(SensorRoster::describe(*roster.bySerial(QStringLiteral("312401150815"))),
+             QStringLiteral("312401150815 at 10.99.0.3"));
+
+    const auto names = [](const QList<SensorSeen> &list) {
+        QStringList out;
+        for (const SensorSeen &s : list)
+            out << SensorRoster::describe(s);
+        return out;
+    };
+    QCOMPARE(names(roster.others(c, QStringLiteral("312401150042"))), QStringList("312401150815 at 10.99.0.3"));
+    // Linked by an address only (no identity yet): the others are by address.
+    QCOMPARE(names(roster.others(b, QString())), QStringList("312401150042 at 10.99.0.4"));
+    QVERIFY(roster.noteDatagram(a));
+    QCOMPARE(names(roster.others(c, QStringLiteral("312401150042"))),
+             (QStringList{"312401150815 at 10.99.0.3", "10.99.0.2"}));
+
+    // Connect gathers for a few ticks after the first answer, then links
+    // one sensor or asks between several.
+    SensorChoice choice;
+    SensorRoster one1;
+    QCOMPARE(choice.tick(one1), SensorChoice::Step::None);
+    QVERIFY(one1.noteAnswer(a, first, *udp::parseSettingsAnswer(first)));
+    choice.answered();
+    for (int i = 1; i < SensorChoice::GatherTicks; ++i)
+        QCOMPARE(choice.tick(one1), SensorChoice::Step::None);
+    QCOMPARE(choice.tick(one1), SensorChoice::Step::Link);
+    choice.answered();
+    for (int i = 1; i < SensorChoice::GatherTicks; ++i)
+        QCOMPARE(choice.tick(roster), SensorChoice::Step::None);
+    QCOMPARE(choice.tick(roster), SensorChoice::Step::Ask);
+    QVERIFY(choice.asking());
+    choice.answered(); // later rounds' answers do not ask again
+    QCOMPARE(choice.tick(roster), SensorChoice::Step::None);
+}
+
+// The stream against the settings shown: datagrams of another protocol, or
+// a rate far from the output frequency, ask for a read once.
+void TestEthernet::streamCheck_data()
+{
+    QTest::addColumn<int>("rateHz");
+    QTest::addColumn<bool>("frames");
+    QTest::addColumn<int>("shownHz");
+    QTest::addColumn<QByteArray>("why");
+    QTest::newRow("as shown") << 100 << true << 100 << QByteArray();
+    QTest::newRow("a little slower") << 80 << true << 100 << QByteArray();
+    QTest::newRow("restarted at 500 Hz")
+        << 500 << true << 100 << QByteArray("it sends about 500 datagrams a second, the output frequency shown is 100 Hz");
+    QTest::newRow("slowed to 10 Hz")
+        << 10 << true << 100 << QByteArray("it sends about 10 datagrams a second, the output frequency shown is 100 Hz");
+    QTest::newRow("another protocol")
+        << 100 << false << 100 << QByteArray("its datagrams are no frames of the Ethernet protocol shown (device value 0)");
+}
+
+void TestEthernet::streamCheck()
+{
+    QFETCH(int, rateHz);
+    QFETCH(bool, frames);
+    QFETCH(int, shownHz);
+    QFETCH(QByteArray, why);
+    StreamCheck check;
+    QByteArrayList said;
+    // Three seconds of the stream.
+    for (int n = 0; n <= 3 * rateHz; ++n) {
+        const QByteArray w = check.datagram(qint64(n) * 1000 / rateHz, frames, shownHz, 0);
+        if (!w.isEmpty())
+            said << w;
+    }
+    QCOMPARE(said, why.isEmpty() ? QByteArrayList() : QByteArrayList{why});
+    // Once the settings shown change (the read's answer), it is judged anew.
+    check.restart();
+    said.clear();
+    for (int n = 0; n <= 3 * rateHz; ++n) {
+        const QByteArray w = check.datagram(qint64(n) * 1000 / rateHz, true, rateHz, 0);
+        if (!w.isEmpty())
+            said << w;
+    }
+    QCOMPARE(said, QByteArrayList());
+}
+
 void TestEthernet::connectDiscoverAndRead()
 {
     REQUIRE_ISOLATED_NETWORK();
@@ -1118,6 +1296,14 @@ void TestEthernet::setCommandResentAndGivenUp()
     LINK_TRY_VERIFY(w, sensor.received(Kind::Settings).size() >= 3 && sensor.streamed().size() > 50, 10000);
     QVERIFY(w.isSetPending());
     QCOMPARE(rec.countStartingWith("console2:"), 0);
+    // The answers that are not the Apply's say what they are.
+    if (answersReads || taken) {
+        const QStringList answers = rec.startingWith("console1:");
+        QVERIFY(!answers.isEmpty());
+        for (const QString &a : answers)
+            QCOMPARE(a, QStringLiteral("console1:$TALVEN#ANS#127.0.0.1 @ 8088 -> 8080 : not the answer to the Apply "
+                                       "that waits, not taken\r\n"));
+    }
     sensor.stopStream();
     QByteArray expected;
     for (const QByteArray &d : sensor.streamed())
@@ -1204,12 +1390,14 @@ void TestEthernet::setCommandResentAndGivenUp()
     sensor.stopStream();
     QVERIFY(!w.isScanning());
 
-    // The next Apply that is answered clears the text.
+    // The next Apply replaces the text at once, and then says what became of it.
     sensor.setSettingsTrailerOverride({});
     rec.events.clear();
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(wanted, 2), 0);
+    QCOMPARE(rec.startingWith("eth:"), QStringList("eth:Connected; applying Ethernet settings"));
     LINK_TRY_VERIFY(w, !w.isSetPending(), 5000);
-    LINK_TRY_COMPARE(w, rec.startingWith("eth:").value(0), QStringLiteral("eth:Connected"), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").value(1), QStringLiteral("eth:Connected; Ethernet settings applied"),
+                     5000);
     QCOMPARE(sensor.settings().frequency, quint16(25));
 }
 
@@ -1485,9 +1673,9 @@ void TestEthernet::malformedAnswerFromTheSensor_data()
     s.devicePort = 43327;
     s.destinationPort = 9118;
     s.serial = 999;
-    s.baudCodes = {5, 5, 200, 0};
-    QTest::newRow("a baud code out of range") << standin::buildSettingsAnswer(s)
-                                             << QStringLiteral("baud code 200 of port 2 is no index into the baud list");
+    s.firmware = "V1\x02";
+    QTest::newRow("a control byte in the firmware text") << standin::buildSettingsAnswer(s)
+                                                         << QStringLiteral("its firmware text is no text");
 }
 
 void TestEthernet::malformedAnswerFromTheSensor()
@@ -1807,7 +1995,7 @@ void TestEthernet::linkWaitsForTheLostSensor()
     QCOMPARE(rec.startingWith("log:msg Error"),
              QStringList("log:msg Error : Worker : UDP watchdog : nothing from " + awaited + ", waiting for it"));
     QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP scan"),
-             QStringList("log:msg Info : Worker : UDP scan : sensor 31240115815 at 127.0.0.2 answers, not linked : "
+             QStringList("log:msg Info : Worker : UDP scan : sensor 312401150815 at 127.0.0.2 answers, not linked : "
                          "the link waits for "
                          + awaited + "; Connect Ethernet links another sensor"));
 
@@ -1824,7 +2012,7 @@ void TestEthernet::linkWaitsForTheLostSensor()
     w.EthernetConnectTriggered(true, Loopback, Loopback);
     LINK_TRY_VERIFY(w, !w.isScanning(), 5000);
     QCOMPARE(w.linkSource(), secondAddress);
-    QCOMPARE(w.factorySettings().serialId, QStringLiteral("815"));
+    QCOMPARE(w.factorySettings().serialId, QStringLiteral("0815"));
 }
 
 // The lost sensor, known by its serial number, answers from another
@@ -1961,7 +2149,7 @@ void TestEthernet::streamToAnotherMachine()
     sensor.stopStream();
     QVERIFY(!w.isScanning());
     QCOMPARE(rec.count("eth:Reset Conecction"), 1); // the rebind after the first answer only
-    QCOMPARE(rec.count("eth:Scaning For IMU"), 1);
+    QVERIFY(rec.events.lastIndexOf("eth:Scaning For IMU") < rec.events.indexOf("eth:Reset Conecction"));
     QCOMPARE(rec.startingWith("eth:").last(), elsewhere);
     QCOMPARE(rec.startingWith("log:msg Error"),
              QStringList("log:msg Error : Worker : UDP stream : the sensor streams to 10.9.9.9:8080, which is not this "
@@ -1970,7 +2158,8 @@ void TestEthernet::streamToAnotherMachine()
     standin::EthSettings back = sensor.settings();
     back.destinationIp = {127, 0, 0, 1};
     w.sendUdpCmdDatagram(QStringLiteral("127.0.0.1"), standin::buildSettingsDatagram(back, 9), 0);
-    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"), 5000);
+    LINK_TRY_COMPARE(w, rec.startingWith("eth:").last(), QStringLiteral("eth:Connected; Ethernet settings applied"),
+                     5000);
     sensor.startStream(50);
     LINK_TRY_VERIFY(w, rec.countStartingWith("console2:") >= 5, 5000);
     sensor.stopStream();
@@ -2485,3 +2674,260 @@ void TestEthernet::standinMutedOnBothSides()
 }
 
 #include "tst_ethernet.moc"
+
+// Two sensors answer Connect's discovery: neither is linked until the user
+// chooses; the choice links that one, and every one is on the roster. A
+// Connect again asks again.
+void TestEthernet::twoSensorsTheUserChooses()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    REQUIRE_IP_TOOL();
+    const net::Adapter adapter(QStringLiteral("10.99.0.1/24"));
+    QVERIFY(adapter.made());
+    const auto first = sensorAt(QStringLiteral("10.99.0.2"), 42);
+    const auto second = sensorAt(QStringLiteral("10.99.0.3"), 815);
+    QVERIFY(first && second);
+
+    Worker w;
+    EthRecorder rec(&w);
+    QSignalSpy choice(&w, &Worker::signalSensorChoice);
+    for (int round = 0; round < 2; ++round) {
+        w.EthernetConnectTriggered(true, ProgramAt, SubnetBroadcast);
+        QTRY_COMPARE_WITH_TIMEOUT(choice.count(), round + 1, 5000);
+        const QList<SensorSeen> offered = choice.last().at(0).value<QList<SensorSeen>>();
+        QStringList serials;
+        for (const SensorSeen &s : offered)
+            serials << s.serialNumber + QLatin1Char('@') + s.address.toString();
+        serials.sort();
+        QCOMPARE(serials, (QStringList{"312401150042@10.99.0.2", "312401150815@10.99.0.3"}));
+        // Nothing is linked while the user chooses; discovery goes on.
+        QTest::qWait(800);
+        QVERIFY(w.isScanning());
+        QVERIFY(w.linkSource().isNull());
+        QCOMPARE(first->received(Kind::Read).size(), 0);
+        QCOMPARE(second->received(Kind::Read).size(), 0);
+        QCOMPARE(rec.countStartingWith("identity:"), 0);
+
+        w.chooseSensor(QStringLiteral("312401150815"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+        QCOMPARE(w.linkSource(), QHostAddress(QStringLiteral("10.99.0.3")));
+        QCOMPARE(w.factorySettings().serialNr, QStringLiteral("312401150815"));
+        QTRY_COMPARE_WITH_TIMEOUT(second->received(Kind::Read).size(), 1, 5000);
+        QCOMPARE(first->received(Kind::Read).size(), 0);
+        QVERIFY(rec.events.contains("log:msg Info : Worker : UDP scan : 2 sensors answer, the user chooses : "
+                                    "312401150042 at 10.99.0.2, 312401150815 at 10.99.0.3")
+                || rec.events.contains("log:msg Info : Worker : UDP scan : 2 sensors answer, the user chooses : "
+                                       "312401150815 at 10.99.0.3, 312401150042 at 10.99.0.2"));
+        QCOMPARE(w.sensorRoster().answered().size(), 2);
+        second->clearReceived();
+        rec.events.clear();
+    }
+    // A single sensor links as before, without a question.
+    second->stop();
+    w.EthernetConnectTriggered(true, ProgramAt, SubnetBroadcast);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning(), 5000);
+    QCOMPARE(w.linkSource(), QHostAddress(QStringLiteral("10.99.0.2")));
+    QCOMPARE(choice.count(), 2);
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+}
+
+// The linked sensor outside the adapter's subnet takes commands only by
+// broadcast, which every sensor on the network takes: while another sensor
+// is seen, an Apply is refused with a message that names it and says how
+// to reach the linked one; nothing reaches either sensor.
+void TestEthernet::applyByBroadcastRefusedWhileAnotherSensorIsSeen()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    REQUIRE_IP_TOOL();
+    const net::Adapter adapter(QStringLiteral("10.99.0.1/24"));
+    QVERIFY(adapter.made());
+    QVERIFY(ip({"addr", "add", "192.168.5.5/24", "dev", "trlvx0"}));
+    auto linked = std::make_unique<StandinUdpSensor>();
+    linked->settings().serial = 42;
+    QVERIFY(linked->startOnAdapter(QHostAddress(QStringLiteral("192.168.5.5"))));
+    const auto other = sensorAt(QStringLiteral("10.99.0.3"), 815);
+    QVERIFY(other);
+
+    Worker w;
+    EthRecorder rec(&w);
+    QSignalSpy choice(&w, &Worker::signalSensorChoice);
+    QSignalSpy boxes(&w, &Worker::showMessageBox);
+    w.EthernetConnectTriggered(true, ProgramAt, SubnetBroadcast);
+    QTRY_COMPARE_WITH_TIMEOUT(choice.count(), 1, 5000);
+    w.chooseSensor(QStringLiteral("312401150042"));
+    QTRY_COMPARE_WITH_TIMEOUT(linked->received(Kind::Read).size(), 1, 5000);
+    QVERIFY(w.isForceBroadcast());
+    QVERIFY(rec.events.contains("subnet:192.168.5.5,10.99.0.1,255.255.255.0"));
+
+    linked->clearReceived();
+    other->clearReceived();
+    rec.events.clear();
+    standin::EthSettings wanted = linked->settings();
+    wanted.frequency = 25;
+    w.sendUdpCmdDatagram(QStringLiteral("192.168.5.5"), standin::buildSettingsDatagram(wanted, 3), 0);
+    QVERIFY(!w.isSetPending());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.first().at(0).toString(), QStringLiteral("Apply refused"));
+    const QString text = boxes.first().at(1).toString();
+    QVERIFY2(text.contains(QLatin1String("312401150815 at 10.99.0.3")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("give this computer's adapter an address in the sensor's subnet")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("set the sensor's address back over the serial link")), qPrintable(text));
+    QCOMPARE(rec.startingWith("eth:"), QStringList("eth:Connected; Ethernet settings not applied"));
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP sendSetCmdDatagram : not sent, it would go by broadcast "
+                                "and reach the other sensors seen on this network too : 312401150815 at 10.99.0.3"));
+    QTest::qWait(1500);
+    QCOMPARE(linked->received(Kind::Settings).size(), 0);
+    QCOMPARE(other->received(Kind::Settings).size(), 0);
+    QCOMPARE(other->settings().frequency, quint16(100));
+
+    // With no other sensor seen the Apply goes, by broadcast, as before.
+    other->stop();
+    w.EthernetConnectTriggered(true, ProgramAt, SubnetBroadcast);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isScanning() && w.isForceBroadcast(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(linked->received(Kind::Read).size(), 1, 5000);
+    boxes.clear();
+    w.sendUdpCmdDatagram(QStringLiteral("192.168.5.5"), standin::buildSettingsDatagram(wanted, 4), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(linked->received(Kind::Settings).size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSetPending(), 5000);
+    QCOMPARE(linked->settings().frequency, quint16(25));
+    QCOMPARE(boxes.count(), 0);
+    w.EthernetConnectTriggered(false, QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::Broadcast));
+}
+
+// A Read IMU Settings that nothing answers says so: the status, the event
+// log and the window's read-outs; the sensor's next answer ends it.
+void TestEthernet::readNothingAnswersIsSaid()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QSignalSpy unanswered(&w, &Worker::signalSettingsUnanswered);
+    QTest::qWait(600); // the link's own read is over
+    sensor.setAnswerRequests(false);
+    sensor.clearReceived();
+    rec.events.clear();
+    w.readUserSettings();
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.received(Kind::Read).size(), 1, 5000);
+    const QString note = QStringLiteral("No answer from the sensor at 127.0.0.1");
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("eth:" + note), 5000);
+    QCOMPARE(unanswered.count(), 1);
+    QCOMPARE(unanswered.first().at(0).toString(), note);
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP read : " + note
+                                + ", the settings shown are from its last answer"));
+    QVERIFY(!w.isScanning());
+
+    sensor.setAnswerRequests(true);
+    w.readUserSettings();
+    QTRY_COMPARE_WITH_TIMEOUT(unanswered.count(), 2, 5000);
+    QCOMPARE(unanswered.last().at(0).toString(), QString());
+    QCOMPARE(rec.startingWith("eth:").last(), QStringLiteral("eth:Connected"));
+}
+
+// A sensor that restarts with other settings (another rate, another
+// protocol) is read again as soon as its stream shows it, and the event log
+// says why.
+void TestEthernet::streamUnlikeTheSettingsShownIsReadAgain_data()
+{
+    QTest::addColumn<int>("rateHz");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("100 Hz where 10 are shown")
+        << 100 << 0 << "datagrams a second, the output frequency shown is 10 Hz"; // "about N": as measured
+    QTest::newRow("another protocol") << 10 << 3 << "its datagrams are no frames of the Ethernet protocol shown (device value 0)";
+}
+
+void TestEthernet::streamUnlikeTheSettingsShownIsReadAgain()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    QFETCH(int, rateHz);
+    QFETCH(int, payload);
+    QFETCH(QString, why);
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    sensor.settings().frequency = 10;
+    sensor.settings().flags = 0x04; // invert yaw
+    START_LINK(parties);
+    QTRY_COMPARE(UserSettings.outputFrequency.load(), 10u);
+    sensor.startStream(10);
+    QTest::qWait(2500);
+    QCOMPARE(rec.countStartingWith("log:msg Info : Worker : UDP stream : the stream does not match"), 0);
+
+    // Restarted with other settings, without a word.
+    sensor.stopStream();
+    sensor.clearReceived();
+    rec.events.clear();
+    sensor.settings().frequency = quint16(rateHz);
+    sensor.settings().payloadProtocol = quint16(payload);
+    sensor.settings().flags = 0;
+    sensor.startStream(rateHz);
+    const QString said = "log:msg Info : Worker : UDP stream : the stream does not match the settings shown, ";
+    const auto lines = [&] {
+        QStringList out;
+        for (const QString &e : rec.startingWith(said))
+            if (e.endsWith(why + " : reading the settings again"))
+                out << e;
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains("flags:0"), 5000);
+    QVERIFY(!sensor.received(Kind::Read).isEmpty());
+    QCOMPARE(UserSettings.outputFrequency.load(), uint32_t(rateHz));
+    QTest::qWait(1500);
+    sensor.stopStream();
+    QCOMPARE(rec.startingWith(said), lines());
+    QCOMPARE(lines().size(), 1);
+}
+
+// The stand-in program as the README runs it twice: each at an address of
+// its own, with a serial number and a motion of its own; both answer one
+// discovery broadcast, each from its own address.
+void TestEthernet::twoStandinProgramsAreTwoSensors()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    REQUIRE_IP_TOOL();
+    const net::Adapter adapter(QStringLiteral("10.99.0.1/24"));
+    QVERIFY(adapter.made());
+    for (const char *at : {"10.99.0.2/32", "10.99.0.3/32"})
+        QVERIFY(ip({"addr", "add", at, "dev", "lo"}));
+    const auto removed = qScopeGuard([] {
+        for (const char *at : {"10.99.0.2/32", "10.99.0.3/32"})
+            ip({"addr", "del", at, "dev", "lo"});
+    });
+    StandinProgram first, second;
+    QVERIFY(first.start({"--udp-address", "10.99.0.2", "--serial-number", "312401150042", "--protocol", "none"}));
+    QVERIFY(second.start({"--udp-address", "10.99.0.3", "--serial-number", "312401150815", "--roll", "25",
+                          "--heading", "200", "--protocol", "none"}));
+    QVERIFY(first.waitForOutput("Serial number XJV312401150042"));
+    QVERIFY(second.waitForOutput("Serial number XJV312401150815"));
+    // A third at an address already taken would share what is sent there: it refuses.
+    StandinProgram third;
+    QVERIFY(!third.start({"--udp-address", "10.99.0.2", "--protocol", "none"}));
+
+    QUdpSocket program;
+    QVERIFY(program.bind(ProgramAt, 8080));
+    program.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    QVERIFY(program.writeDatagram(udp::buildDiscoveryDatagram(1), SubnetBroadcast, 8088) > 0);
+    QStringList answers;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 while (program.hasPendingDatagrams()) {
+                                     const QNetworkDatagram d = program.receiveDatagram();
+                                     const std::optional<udp::SettingsAnswer> a = udp::parseSettingsAnswer(d.data());
+                                     if (a)
+                                         answers << udp::serialNumberOf(*a) + QLatin1Char('@')
+                                                        + QHostAddress(d.senderAddress().toIPv4Address()).toString();
+                                 }
+                                 return answers.size() >= 2;
+                             }()),
+                             5000);
+    answers.sort();
+    QCOMPARE(answers, (QStringList{"312401150042@10.99.0.2", "312401150815@10.99.0.3"}));
+
+    // Their motions differ as their options say.
+    standin::Motion own;
+    own.rollAmplitude = 25;
+    own.yawStart = 200;
+    QCOMPARE(standin::motionAt(2.5, own).roll, 25.0);
+    QCOMPARE(standin::motionAt(0.0, own).yaw, 200.0);
+    QCOMPARE(standin::motionAt(2.5).roll, 10.0);
+}

@@ -6,11 +6,13 @@
 #include "console.h"
 #include "dialogautodetect.h"
 #include "dialogchart.h"
+#include "dialogsensorchoice.h"
 #include "isolatednetwork.h"
 #include "mainwindow.h"
 #include "netadapter.h"
 #include "settingsdialog.h"
 #include "standinsensor.h"
+#include "standinudp.h"
 #include "startup.h"
 #include "windowfixture.h"
 #include "wiretables.h"
@@ -33,6 +35,9 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStandardPaths>
+#include <QTableWidget>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTemporaryDir>
@@ -376,6 +381,132 @@ private Q_SLOTS:
         QCOMPARE(w.linkRequest(), 0);
     }
 
+    // Two sensors answer Connect Ethernet: the user chooses from a list
+    // (address, serial number, part number, firmware) with the sensor linked
+    // last selected, in this run or an earlier one; the status and Factory
+    // Info name the linked sensor by its serial number. No choice, no link.
+    void ethernetSensorChoice()
+    {
+        if (!g_isolated)
+            QSKIP("needs a network namespace of its own (unshare -n) to keep every datagram off real interfaces");
+        REQUIRE_IP_TOOL();
+        const net::Adapter adapter(QStringLiteral("10.99.0.1/24"));
+        QVERIFY(adapter.made());
+        // The sensors' addresses on the loopback: no adapter to choose between.
+        for (const char *at : {"10.99.0.2/32", "10.99.0.3/32"})
+            QVERIFY(net::ip({"addr", "add", at, "dev", "lo"}));
+        const auto removed = qScopeGuard([] {
+            for (const char *at : {"10.99.0.2/32", "10.99.0.3/32"})
+                net::ip({"addr", "del", at, "dev", "lo"});
+        });
+        StandinUdpSensor first, second;
+        first.settings().serial = 42;
+        second.settings().serial = 815;
+        second.settings().firmware = "Mar 3 2025 08:00:00";
+        second.settings().partNumber = standin::partNumber("XJV", 1, "ABCDEF", 2, "GHI");
+        QVERIFY(first.startOnAdapter(QHostAddress(QStringLiteral("10.99.0.2"))));
+        QVERIFY(second.startOnAdapter(QHostAddress(QStringLiteral("10.99.0.3"))));
+        // Linked last in an earlier run.
+        programSettings().setValue(QStringLiteral("ethernet/lastSensorSerialNumber"), QStringLiteral("312401150815"));
+
+        QString title, preselected;
+        QStringList rows;
+        QString take; // the serial number to choose; empty: cancel
+        m_modals.answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<DialogSensorChoice *>(modal);
+            if (!dialog)
+                return false;
+            title = dialog->windowTitle();
+            preselected = dialog->chosenSerial();
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableSensors"));
+            rows.clear();
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columnCount(); ++c)
+                    cells << table->item(r, c)->text();
+                rows << cells.join(QLatin1Char('|'));
+                if (cells.at(1) == take)
+                    table->selectRow(r);
+            }
+            if (take.isEmpty())
+                dialog->reject();
+            else
+                dialog->accept();
+            return false; // every list from now on
+        });
+
+        const auto connectAndChoose = [&](MainWindow &w, const QString &serial) {
+            take = serial;
+            preselected.clear();
+            child<QAction>(&w, "actionEthernetConnect")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!preselected.isEmpty(), 10000);
+        };
+        auto *w = new MainWindow;
+        w->show();
+        auto *status = child<QLabel>(w, "labelEthernetStatus");
+        connectAndChoose(*w, QStringLiteral("312401150042"));
+        QCOMPARE(title, QStringLiteral("Choose the sensor to link"));
+        QCOMPARE(preselected, QStringLiteral("312401150815"));
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"10.99.0.2|312401150042||Jan 15 2024 10:20:30",
+                                    "10.99.0.3|312401150815|XJV1ABCDEF2GHI|Mar 3 2025 08:00:00"}));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Connected to SN 312401150042"), 10000);
+        QCOMPARE(programSettings().value(QStringLiteral("ethernet/lastSensorSerialNumber")).toString(),
+                 QStringLiteral("312401150042"));
+        QString boxTitle, boxText;
+        m_modals.answerMessageBox(&boxTitle, &boxText);
+        w->ImuFactoryInformation();
+        QVERIFY2(boxText.contains(QLatin1String("SN : 312401150042")), qPrintable(boxText));
+        delete w;
+
+        // The next run offers the sensor linked last; no choice links none.
+        w = new MainWindow;
+        w->show();
+        connectAndChoose(*w, QString());
+        QCOMPARE(preselected, QStringLiteral("312401150042"));
+        QTRY_COMPARE(w->linkRequest(), 0);
+        QVERIFY(!child<QAction>(w, "actionEthernetConnect")->isChecked());
+        QCOMPARE(child<QLabel>(w, "labelEthernetStatus")->text(), QStringLiteral("Disconnected"));
+        QTRY_VERIFY(hasLineStartingWith(eventLogLines(m_dir),
+                                        QStringLiteral("msg Info : From main : Ethernet : no sensor chosen")));
+        delete w;
+    }
+
+    // A Read that nothing answered: the read-outs and a note beside the
+    // tabs say so, and the next answer takes both back; a look the stream's
+    // silence gave the read-outs stays.
+    void unansweredReadIsShown()
+    {
+        MainWindow w;
+        w.show();
+        w.setLinkRequestForTest(1);
+        auto *note = child<QLabel>(&w, "labelSettingsNote");
+        auto *roll = child<QLabel>(&w, "labelRoll");
+        QVERIFY(!note->isVisible());
+        const QString text = QStringLiteral("No answer from the sensor at 10.99.0.2");
+        w.settingsUnanswered(text);
+        QVERIFY(note->isVisible());
+        // The tabs keep their titles whole, in a window of its smallest width.
+        w.resize(w.minimumSizeHint().width(), w.height());
+        QTest::qWait(50);
+        auto *tabs = child<QTabWidget>(&w, "tabWidget");
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY(tabs->tabBar()->tabRect(i).width() >= tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+        QCOMPARE(note->text(), QStringLiteral("From the last answer"));
+        QCOMPARE(note->toolTip(), text + QStringLiteral(": the values shown are from its last answer"));
+        QVERIFY(!roll->isEnabled());
+        QCOMPARE(roll->toolTip(), text);
+        w.settingsUnanswered(QString());
+        QVERIFY(!note->isVisible());
+        QVERIFY(roll->isEnabled());
+
+        w.outputStale(true, QStringLiteral("12:00:00"));
+        w.settingsUnanswered(text);
+        w.settingsUnanswered(QString());
+        QVERIFY(!roll->isEnabled());
+        QCOMPARE(roll->toolTip(), QStringLiteral("No data since 12:00:00: the last values received"));
+    }
+
     // Configure serial port shows the Ethernet link off, and it is: the
     // link request is gone and the link's socket let go.
     void configureEndsEthernet()
@@ -545,11 +676,13 @@ private Q_SLOTS:
         w.show();
         QSignalSpy ethernet(&w, &MainWindow::signalEthernetConnectTriggered);
         QStringList boxes;
-        m_modals.answer([&boxes](QWidget *modal) {
+        QString listTitle;
+        m_modals.answer([&boxes, &listTitle](QWidget *modal) {
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 boxes << box->text();
                 box->button(QMessageBox::Ok)->click();
             } else if (qobject_cast<DialogAutoDetect *>(modal)) {
+                listTitle = modal->windowTitle();
                 QTest::keyClick(modal, Qt::Key_Escape);
             }
             return false; // every modal from now on
@@ -585,6 +718,7 @@ private Q_SLOTS:
         action->setEnabled(true);
         action->trigger();
         QCOMPARE(boxes, QStringList());
+        QCOMPARE(listTitle, QStringLiteral("Choose the network adapter for Ethernet"));
         QCOMPARE(ethernet.count(), 2);
         QVERIFY(!action->isChecked());
         QCOMPARE(w.linkRequest(), 0);
@@ -603,6 +737,8 @@ private Q_SLOTS:
                                   Q_ARG(QString, "255.255.255.0"));
         QCOMPARE(title, QStringLiteral("Network Configuration"));
         QVERIFY(text.startsWith(QStringLiteral("Subnet mismatch detected!\n\nSensor IP: 10.0.0.7\nAdapter IP: 192.168.1.20 / 255.255.255.0\n\n")));
+        // With no other sensor seen an Apply still goes: the warning says where.
+        QVERIFY(text.contains(QStringLiteral("Every sensor on the network would take an Apply sent so")));
 
         // Later reports show nothing: the call returns without a modal run.
         QMetaObject::invokeMethod(&w, "onSubnetMismatch", Q_ARG(QString, "10.0.0.7"), Q_ARG(QString, "192.168.1.20"),

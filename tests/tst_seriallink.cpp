@@ -445,6 +445,15 @@ void TestSerialLink::autoDetectFindsSecondCandidate()
     QVERIFY(recorder.events.contains(QStringLiteral("progress:2,1")));
     QVERIFY(recorder.events.contains(QStringLiteral("progress:1,48")));
     QCOMPARE(recorder.countStartingWith(QStringLiteral("box:")), 0);
+    // The event log has its start, the port found and its result.
+    const QString log = QStringLiteral("log:msg Info : Worker : Auto Detect : ");
+    QStringList logged = recorder.events.filter(log);
+    QCOMPARE(logged.size(), 3);
+    QCOMPARE(logged.at(0), log + QStringLiteral("started, ports to probe : %1, %2").arg(silent.portName(), device.portName()));
+    QCOMPARE(logged.at(1), log + QStringLiteral("the IMU answers on %1 at 38400 baud").arg(named.portName()));
+    QVERIFY2(logged.at(2).startsWith(log + QStringLiteral("done after ")), qPrintable(logged.at(2)));
+    QVERIFY2(logged.at(2).endsWith(QStringLiteral(" s, the IMU answers on %1 at 38400 baud").arg(named.portName())),
+             qPrintable(logged.at(2)));
     // Every probe is the first get command.
     const QStringList writes = recorder.writes();
     QVERIFY(!writes.isEmpty());
@@ -465,6 +474,9 @@ void TestSerialLink::autoDetectFindsNothing()
 
     CLOCK_TRY_VERIFY(&worker, recorder.events.contains(QStringLiteral("box:Error|Couldn't detect the IMU!.")), 30000);
     QVERIFY(recorder.events.contains(QStringLiteral("progress:-1,0")));
+    QCOMPARE(recorder.events.filter(QStringLiteral(" : Auto Detect : ")),
+             (QStringList{"log:msg Info : Worker : Auto Detect : started, ports to probe : " + silent.portName(),
+                          "log:msg Error : Worker : Auto Detect : Couldn't detect the IMU!."}));
     QCOMPARE(recorder.countStartingWith(QStringLiteral("detected:")), 0);
     // Three probes per rate.
     QCOMPARE(recorder.writes().size(), 3 * wire::baudRates.size());

@@ -3,21 +3,45 @@
 // commands and, like a sensor just powered on, streams BinaryData at its
 // output frequency from the start; --protocol picks another protocol, or none
 // for a sensor that only answers. --udp adds the same sensor's Ethernet side
-// on this machine's network adapter, for the tool's Ethernet connect.
+// on this machine's network adapter, for the tool's Ethernet connect;
+// --serial-number, --roll and --heading make a second stand-in a second sensor.
 #include "standinsensor.h"
 #include "standinudp.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QUdpSocket>
 
 #include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// Whether a sensor (another stand-in) already answers discovery from
+// address: two at one address would each take part of what is sent there.
+// (One at another address may hear the probe on its socket for broadcasts;
+// it answers from its own address.)
+bool answeredAt(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    if (!probe.bind(address, 0))
+        return false;
+    probe.writeDatagram(QByteArray("READ$TALVEN#0000   scan for IMU   "), address, 8088);
+    QDeadlineTimer deadline(300);
+    while (probe.waitForReadyRead(int(deadline.remainingTime()))) {
+        while (probe.hasPendingDatagrams()) {
+            if (probe.receiveDatagram().senderAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4))
+                return true;
+        }
+    }
+    return false;
+}
 
 // Typed text with each \xHH (two hexadecimal digits) turned into that byte.
 QByteArray unescaped(const QByteArray& typed)
@@ -83,7 +107,17 @@ int main(int argc, char** argv)
                "addresses.");
     const QCommandLineOption udpAddressOption("udp-address",
                                               "As --udp, on the adapter that holds this IPv4 address.", "ADDRESS");
-    parser.addOptions({protocolOption, rateOption, baudOption, udpOption, udpAddressOption});
+    const QCommandLineOption serialOption(
+        "serial-number",
+        "The sensor's serial number: two digits of hardware id, six of production date, then the serial (at least "
+        "four digits), as \"$getsrn#\" answers it (default: " + QString::fromLatin1(sensor.answer("srn")) + "). A "
+        "second stand-in with a number of its own is a second sensor.",
+        "DIGITS");
+    const QCommandLineOption rollOption("roll", "Amplitude of its roll in degrees (default: 10).", "DEG", "10");
+    const QCommandLineOption headingOption("heading", "Its heading at the start in degrees (default: 30).", "DEG",
+                                           "30");
+    parser.addOptions({protocolOption, rateOption, baudOption, udpOption, udpAddressOption, serialOption, rollOption,
+                       headingOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -97,6 +131,32 @@ int main(int argc, char** argv)
     if (!ok || baud < 0) {
         err << "trelvix-standin: --baud must be a speed in bit/s\n";
         return 2;
+    }
+
+    standin::Motion motion;
+    bool rollOk = false, headingOk = false;
+    motion.rollAmplitude = parser.value(rollOption).toDouble(&rollOk);
+    motion.yawStart = parser.value(headingOption).toDouble(&headingOk);
+    if (!rollOk || !headingOk || motion.rollAmplitude < 0.0 || motion.rollAmplitude > 90.0) {
+        err << "trelvix-standin: --roll must be 0 to 90 degrees and --heading a number of degrees\n";
+        return 2;
+    }
+    sensor.setMotion(motion);
+    if (parser.isSet(serialOption)) {
+        const QByteArray digits = parser.value(serialOption).toLatin1();
+        bool digitsOk = digits.size() >= 12 && digits.size() <= 13;
+        for (const char c : digits)
+            digitsOk = digitsOk && c >= '0' && c <= '9';
+        const uint hardwareId = digits.left(2).toUInt();
+        const uint serial = digits.mid(8).toUInt();
+        if (!digitsOk || hardwareId > 255 || serial > 0xFFFF) {
+            err << "trelvix-standin: --serial-number must be 12 or 13 digits: hardware id (up to 255), production "
+                   "date, serial (up to 65535)\n";
+            return 2;
+        }
+        const QByteArray now = sensor.answer("srn");
+        const QByteArray prefix = now.startsWith("XJV") || now.startsWith("VIV") ? now.left(3) : QByteArray();
+        sensor.setValue("srn", prefix + digits);
     }
 
     const QString wanted = parser.value(protocolOption);
@@ -141,10 +201,17 @@ int main(int argc, char** argv)
     StandinUdpSensor udpSensor;
     if (udp) {
         udpSensor.setRecording(false);
+        udpSensor.setMotion(motion);
+        if (answeredAt(udpAddress)) {
+            err << "trelvix-standin: another sensor already answers at " << udpAddress.toString()
+                << "; give this one an address of its own with --udp-address\n";
+            return 1;
+        }
         // One device: the Ethernet side answers with the serial side's settings.
         udpSensor.setSerialSide(&sensor);
         if (!udpSensor.startOnAdapter(udpAddress)) {
-            err << "trelvix-standin: cannot listen on UDP port 8088 (is another stand-in running?)\n";
+            err << "trelvix-standin: cannot listen on UDP port 8088 at " << udpAddress.toString()
+                << " (is another stand-in running there?)\n";
             return 1;
         }
         if (streaming)
@@ -201,6 +268,7 @@ int main(int argc, char** argv)
                     unsigned(udpSensor.localPort()), streaming ? "streaming to" : "not streaming, destination",
                     at.constData(), unsigned(udpSensor.settings().destinationPort));
     }
+    std::printf("Serial number %s\n", sensor.answer("srn").constData());
     std::fflush(stdout);
     return app.exec();
 }

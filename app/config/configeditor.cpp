@@ -6,9 +6,12 @@
 #include "mainwindow.h"
 #include "rangespinbox.h"
 
+#include <QStatusBar>
+
 #include <QApplication>
 #include <QIntValidator>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include <functional>
 
@@ -532,8 +535,10 @@ void MainWindow::on_pushButtonApplyChangesIMU_clicked()
     clearFocusWidget(); // a port edit still being typed in reports its value now
     if (refuseCustomWithoutLayout())
         return;
+    const int sent = m_appliesSent;
     ApplyProtocolChanges();
     ApplyChangesIMU(0);
+    noteIfNothingSent(sent);
 }
 
 void MainWindow::on_pushButtonApplyChangesEthernet_clicked()
@@ -542,8 +547,23 @@ void MainWindow::on_pushButtonApplyChangesEthernet_clicked()
     clearFocusWidget();
     if (refuseCustomWithoutLayout())
         return;
+    const int sent = m_appliesSent;
     ApplyProtocolChanges();
     ApplyChangesIMU(0);
+    noteIfNothingSent(sent);
+}
+
+// An Apply that sent nothing says so: a click that changes nothing and
+// says nothing leaves the user guessing.
+void MainWindow::noteIfNothingSent(int sentBefore)
+{
+    if (m_appliesSent != sentBefore)
+        return;
+    const QString note = connectionMode == 0
+        ? tr("Not connected: nothing was sent")
+        : tr("Nothing to apply: no setting of this tab was changed (a baud rate left on \"unknown\" is not sent)");
+    statusBar()->showMessage(note, 10000);
+    errorLoggerWrite("msg Info : From main : Apply : " + note.toUtf8());
 }
 
 void MainWindow::ApplyChangesIMU(int initial)
@@ -642,8 +662,10 @@ void MainWindow::on_pushButtonApplyChangesIMUOutputSettings_clicked()
     const int mask = takeChanges({{imuFreqChanged, 0x1}, {imuFlagsChanged, 0x100}, {rofChanged, 0x200},
                                   {pofChanged, 0x400}, {yofChanged, 0x800}});
     m_pendingEdits &= ~OutputSettingsEdits;
-    if (mask == 0)
+    if (mask == 0) {
+        noteIfNothingSent(m_appliesSent);
         return;
+    }
 
     if (connectionMode & 2)
         Q_EMIT signalSendIMUsettingsFlag(mask, 1, outputSettingsValues(ui, flagsToSend(OutputSettingsEdits)));

@@ -64,9 +64,16 @@ void MainWindow::m_uiBaudRateBoxSetIndex(int port, QByteArray value)
         // All four from the codes the device reported last.
         for (size_t k = 0; k < 4; ++k) {
             const uint32_t code = UserSettings.baudCode[k];
-            show(k, code < static_cast<uint32_t>(BAUD_LIST.size())
-                        ? QString::number(BAUD_LIST.at(static_cast<qsizetype>(code)))
-                        : QString());
+            if (code < static_cast<uint32_t>(BAUD_LIST.size())) {
+                show(k, QString::number(BAUD_LIST.at(static_cast<qsizetype>(code))));
+                continue;
+            }
+            // A code that names no rate (a port the device lacks) is shown as
+            // unknown and kept: an Apply sends it back as the device reported it.
+            m_deviceValues.baudCodes[k] = static_cast<uint8_t>(code);
+            QComboBox *box = editor::baudBoxes(ui)[k];
+            if (!isEdited(EditBaud0 << k))
+                box->setCurrentIndex(box->count() - 1);
         }
     }
 }
@@ -205,4 +212,10 @@ void MainWindow::enableSpecialHardwareFeature(FactorySettingsT identity)
     const bool ethernet = hardwareHasEthernet(identity.hardwareId) || (connectionMode & 1);
     changeLink([ethernet](LinkState &s) { s.ethernetHardware = ethernet; });
     ui->groupBoxEthernet->setEnabled(ethernet);
+
+    // The status names the sensor linked, and the next Connect offers it first.
+    if ((connectionMode & 1) && !identity.serialNr.isEmpty()) {
+        rememberLinkedSensor(identity.serialNr);
+        labelEthernetStatus->setText(ethernetStatusShown(m_ethernetStatusText));
+    }
 }

@@ -21,14 +21,22 @@ struct Sample
     double accZ = 0.0;
 };
 
+// What sets one ship's motion apart from another's: a second stand-in
+// sensor moves its own way.
+struct Motion
+{
+    double rollAmplitude = 10.0; // degrees
+    double yawStart = 30.0;      // degrees
+};
+
 // The motion at time t seconds. Pure and deterministic: the stream feeds it
 // sample number / rate, so tests can compute every value that was sent.
-//   roll  10 deg amplitude at 0.1 Hz, pitch 5 deg at 0.07 Hz,
-//   yaw   starts at 30 deg and turns at 3 deg/s, wrapping at 360,
+//   roll  10 deg amplitude (motion.rollAmplitude) at 0.1 Hz, pitch 5 deg at 0.07 Hz,
+//   yaw   starts at 30 deg (motion.yawStart) and turns at 3 deg/s, wrapping at 360,
 //   heave 0.3 m amplitude at 0.125 Hz,
 //   rates are the exact derivatives, accelerations are gravity seen through
 //   roll and pitch plus the heave acceleration.
-Sample motionAt(double t);
+Sample motionAt(double t, const Motion &motion = Motion());
 
 } // namespace standin
 

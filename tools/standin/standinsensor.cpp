@@ -570,5 +570,5 @@ void StandinSensor::streamTick()
     const std::optional<Protocol> p = protocolForValue(qFromBigEndian<quint32>(word.constData()));
     if (!p)
         return;
-    schedule(buildSampleFrame(*p, motionAt(t), counter, t, word, m_values.value("hdr")), 0);
+    schedule(buildSampleFrame(*p, standin::motionAt(t, m_motion), counter, t, word, m_values.value("hdr")), 0);
 }

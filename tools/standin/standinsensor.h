@@ -26,6 +26,7 @@ class StandinSensor : public QObject
 public:
     using Protocol = standin::Protocol;
     using Sample = standin::Sample;
+    using Motion = standin::Motion;
 
     // How answers are written: one write each, each in two writes with a gap
     // between them, or several answers gathered into one write.
@@ -115,6 +116,9 @@ public:
     quint32 samplesStreamed() const;
 
     static Sample motionAt(double t);
+    // The motion this sensor streams (default: that of motionAt).
+    void setMotion(const Motion& motion) { m_motion = motion; }
+    const Motion& motion() const { return m_motion; }
 
 signals:
     void lineReceived(QByteArray line);
@@ -155,6 +159,7 @@ private:
     QList<QByteArray> m_received;
 
     QHash<QByteArray, QByteArray> m_values;
+    Motion m_motion;
     QSet<QByteArray> m_gettable;
     QByteArray m_protocolWords[4];
     QSet<QByteArray> m_ignored;

@@ -145,10 +145,18 @@ bool StandinUdpSensor::startOnAdapter(const QHostAddress& ownAddress, quint16 po
 {
     if (m_socket || ownAddress.protocol() != QAbstractSocket::IPv4Protocol || !heldHere(ownAddress))
         return false;
-    // A socket bound to the adapter's own address would not hear the
-    // broadcast to the adapter's subnet.
-    if (!bindSocket(QHostAddress(QHostAddress::AnyIPv4), port))
+    // A socket bound to the adapter's own address does not hear the
+    // broadcast to the adapter's subnet: a second one on every address does.
+    // Both share their port, so that another stand-in at another address
+    // here can do the same; what is sent to an address goes to the socket
+    // bound to it.
+    const QAbstractSocket::BindMode shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    if (!bindSocket(ownAddress, port, shared))
         return false;
+    if (!bindBroadcastSocket(m_socket->localPort())) {
+        stop();
+        return false;
+    }
     m_ownAddress = ownAddress;
     runsAt(ownAddress);
     return true;
@@ -199,10 +207,10 @@ void StandinUdpSensor::writeDevice()
     }
 }
 
-bool StandinUdpSensor::bindSocket(const QHostAddress& address, quint16 port)
+bool StandinUdpSensor::bindSocket(const QHostAddress& address, quint16 port, QAbstractSocket::BindMode mode)
 {
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+    if (!m_socket->bind(address, port, mode)) {
         delete m_socket;
         m_socket = nullptr;
         return false;
@@ -211,11 +219,30 @@ bool StandinUdpSensor::bindSocket(const QHostAddress& address, quint16 port)
     return true;
 }
 
+bool StandinUdpSensor::bindBroadcastSocket(quint16 port)
+{
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress(QHostAddress::AnyIPv4), port,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        delete socket;
+        return false;
+    }
+    connect(socket, &QUdpSocket::readyRead, this, &StandinUdpSensor::onReadyRead);
+    if (m_broadcastSocket) {
+        m_broadcastSocket->disconnect(this);
+        m_broadcastSocket->deleteLater();
+    }
+    m_broadcastSocket = socket;
+    return true;
+}
+
 void StandinUdpSensor::stop()
 {
     stopStream();
     delete m_socket;
     m_socket = nullptr;
+    delete m_broadcastSocket;
+    m_broadcastSocket = nullptr;
     m_ownAddress.clear();
 }
 
@@ -250,7 +277,10 @@ void StandinUdpSensor::moveTo(const QHostAddress& address, quint16 port)
     if (!m_socket || (port == m_socket->localPort() && address == m_socket->localAddress()))
         return;
     auto* moved = new QUdpSocket(this);
-    if (!moved->bind(address, port, QAbstractSocket::DontShareAddress)) {
+    const QAbstractSocket::BindMode mode = m_broadcastSocket
+        ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
+        : QAbstractSocket::DontShareAddress;
+    if (!moved->bind(address, port, mode)) {
         delete moved;
         return; // the port is taken: the device stays where it is
     }
@@ -259,6 +289,8 @@ void StandinUdpSensor::moveTo(const QHostAddress& address, quint16 port)
     m_socket->disconnect(this);
     m_socket->deleteLater();
     m_socket = moved;
+    if (m_broadcastSocket && m_broadcastSocket->localPort() != port)
+        bindBroadcastSocket(port);
 }
 
 QList<QByteArray> StandinUdpSensor::received(Kind kind) const
@@ -295,11 +327,18 @@ bool StandinUdpSensor::sendTo(const QByteArray& bytes, const QHostAddress& to, q
 
 void StandinUdpSensor::onReadyRead()
 {
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    readSocket(qobject_cast<QUdpSocket*>(sender()));
+}
+
+void StandinUdpSensor::readSocket(QUdpSocket* socket)
+{
+    // A settings datagram may move the sensor, and with it replace this socket.
+    const QPointer<QUdpSocket> reading(socket);
+    while (reading && (reading == m_socket || reading == m_broadcastSocket) && reading->hasPendingDatagrams()) {
         QHostAddress from;
         quint16 fromPort = 0;
-        QByteArray d(qMax<qint64>(m_socket->pendingDatagramSize(), 0), Qt::Uninitialized);
-        d.resize(qMax<qint64>(m_socket->readDatagram(d.data(), d.size(), &from, &fromPort), 0));
+        QByteArray d(qMax<qint64>(reading->pendingDatagramSize(), 0), Qt::Uninitialized);
+        d.resize(qMax<qint64>(reading->readDatagram(d.data(), d.size(), &from, &fromPort), 0));
         const Kind kind = kindOf(d);
         if (m_recording)
             m_received.append({kind, d, from, fromPort});
@@ -351,7 +390,7 @@ void StandinUdpSensor::stopStream()
 QByteArray StandinUdpSensor::streamDatagram(quint32 n) const
 {
     const double t = double(n) / qMax(1, m_rateHz);
-    const standin::Sample s = standin::motionAt(t);
+    const standin::Sample s = standin::motionAt(t, m_motion);
     const std::optional<standin::Protocol> p = standin::protocolForValue(m_settings.payloadProtocol);
     if (m_settings.payloadProtocol == 0 || !p || *p == standin::Protocol::Custom)
         return standin::buildBinaryDataFrame(standin::binaryDataFloats(s));

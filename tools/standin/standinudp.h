@@ -10,6 +10,7 @@
 #define TRELVIX_STANDIN_STANDINUDP_H
 
 #include "ethframes.h"
+#include "motion.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -17,8 +18,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUdpSocket>
 
-class QUdpSocket;
 class StandinSensor;
 
 class StandinUdpSensor : public QObject
@@ -43,11 +44,16 @@ public:
     // Binds to address:port; only loopback addresses are accepted.
     bool start(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 8088);
     // The sensor at ownAddress, an IPv4 address of a network adapter of this
-    // machine: it listens on every local address at port, so that the
-    // discovery broadcast of a program on this machine reaches it, and
-    // reports ownAddress as its own address and as the destination of its
-    // stream. False when ownAddress is not this machine's or port is taken.
+    // machine: it listens at ownAddress and port and, shared with any other
+    // stand-in here, on every local address at port, so that the discovery
+    // broadcast of a program on this machine reaches it; it sends from
+    // ownAddress, and reports it as its own address and as the destination
+    // of its stream. Several stand-ins, each at an address of its own, are
+    // several sensors on one network. False when ownAddress is not this
+    // machine's or port is taken.
     bool startOnAdapter(const QHostAddress& ownAddress, quint16 port = 8088);
+    // The motion its stream carries (default: standin::motionAt's).
+    void setMotion(const standin::Motion& motion) { m_motion = motion; }
     void stop();
 
     // The first IPv4 address of the first network interface that is up and
@@ -107,7 +113,11 @@ signals:
 
 private:
     void onReadyRead();
-    bool bindSocket(const QHostAddress& address, quint16 port);
+    void readSocket(QUdpSocket* socket);
+    bool bindSocket(const QHostAddress& address, quint16 port,
+                    QAbstractSocket::BindMode mode = QAbstractSocket::DontShareAddress);
+    // On an adapter: the shared socket on every local address, at port.
+    bool bindBroadcastSocket(quint16 port);
     bool mayReach(const QHostAddress& to) const;
     bool sendTo(const QByteArray& bytes, const QHostAddress& to, quint16 port);
     void moveTo(const QHostAddress& address, quint16 port);
@@ -122,6 +132,8 @@ private:
     void streamTick();
 
     QUdpSocket* m_socket = nullptr;
+    QUdpSocket* m_broadcastSocket = nullptr;
+    standin::Motion m_motion;
     QHostAddress m_ownAddress; // null on loopback
     QPointer<StandinSensor> m_device;
     // This side is writing its values into the serial side.
