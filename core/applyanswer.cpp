@@ -324,7 +324,7 @@ void Worker::applyAnswer(const QByteArray &tag, const QByteArray &value)
             if (m_ethernetAvailable && m_sipRetry < 4) {
                 ++m_sipRetry;
                 m_idleCount = setSleepDogValue_ms(100);
-                m_readIndex = kGetSipIndex;
+                m_readPass->repeatFrom(kGetSipIndex);
                 break;
             }
             m_sipRetry = 0;

@@ -108,7 +108,7 @@ bool Worker::NoEthernetSupport() const
 void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
 {
     QMutexLocker locker(&m_cmdMutex);
-    m_pendingSetMask |= static_cast<uint32_t>(flg);
+    m_setBurst->add(static_cast<uint32_t>(flg));
 
     const QStringList f = values.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     // A short list keeps the earlier texts of the missing fields.
@@ -145,7 +145,7 @@ void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
         // A port whose protocol is not set again keeps streaming what the
         // window handed over for it: read it so at once.
         for (int port = 0; port < 4; ++port) {
-            if (!(m_pendingSetMask & prtBitOfPort(port)))
+            if (!(m_setBurst->mask() & prtBitOfPort(port)))
                 takeLayoutToSend(port);
         }
         break;
@@ -154,12 +154,8 @@ void Worker::getIMUsettingsFlag(int flg, int cmd_type, QString values)
     }
 }
 
-void Worker::dropHeldSetCommands()
+void Worker::tellSetCommandsNotSent(uint32_t mask)
 {
-    const uint32_t mask = std::exchange(m_pendingSetMask, 0);
-    m_readAfterSets = false;
-    if (mask == 0)
-        return;
     QByteArrayList names;
     uint32_t named = 0;
     for (const SetCmdRow &row : kSetPriority) {
@@ -178,12 +174,12 @@ void Worker::dropHeldSetCommands()
 void Worker::SendIMUsetCommands()
 {
     const SetCmdRow *row = std::find_if(std::begin(kSetPriority), std::end(kSetPriority),
-                                        [this](const SetCmdRow &r) { return (m_pendingSetMask & r.bit) != 0; });
+                                        [this](const SetCmdRow &r) { return (m_setBurst->mask() & r.bit) != 0; });
     if (row == std::end(kSetPriority)) {
-        m_pendingSetMask = 0;
+        m_setBurst->sent(m_setBurst->mask()); // bits of no command
         return;
     }
-    m_pendingSetMask &= ~row->bit;
+    m_setBurst->sent(row->bit);
 
     QString value;
     switch (row->id) {
@@ -227,7 +223,9 @@ void Worker::SendIMUsetCommands()
         if (m_dynamicIp) {
             value = QStringLiteral("0.0.0.0");
             m_idleCount = setSleepDogValue_ms(2500);
-            m_readFlag = true;
+            // The device's new address is read before the rest goes; a burst
+            // that ends here ends the pass with it.
+            m_readPass->start();
         } else {
             m_link->setSensorAddress(QHostAddress(m_ipText));
             value = m_ipText;

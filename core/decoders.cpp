@@ -100,7 +100,7 @@ bool Worker::processPredefinedProtocols(uint8_t value, QByteArray frame)
 
 bool Worker::processOutputData(QByteArray line)
 {
-    if (m_readFlag || m_autoDetect || m_activePort >= m_protocol.size())
+    if (m_readPass->isOn() || m_autoDetect || m_activePort >= m_protocol.size())
         return false;
     OutputProtocolType &record = m_protocol[m_activePort];
     if (!carriesProtocol(record))

@@ -64,7 +64,7 @@ void Worker::startReplay(QString path, bool ethernet, quint32 value, QByteArray 
         m_activePort = m_activePort < 4 ? m_activePort : 0;
     }
     // The stream as a link has it after its read pass.
-    m_readFlag = false;
+    m_readPass->finish(ReadPass::Tell::Nothing);
     m_headerChanged = true;
     m_rxBuffer.clear();
     m_serialWatchdog = 0;
@@ -107,7 +107,7 @@ void Worker::stopReplay()
     m_ethPayloadProtocol = m_payloadBeforeReplay;
     m_rxBuffer.clear();
     // A link opened later begins with a read pass, as before the replay.
-    m_readFlag = true;
+    m_readPass->start();
     m_headerChanged = true;
     flushConsoleText();
     Q_EMIT signalReplayStopped(path);

@@ -62,14 +62,12 @@ void Worker::openPort(const UserSettingsType &settings)
         Q_EMIT signalActionsSetChecked(false, 4);
         Q_EMIT signalActionsSetChecked(true, 2);
         m_answerQueue.clear();
-        m_readIndex = 0;
-        m_readFlag = true;
-        m_readAfterSets = false; // this pass reads everything anyway
         m_headerChanged = true;
         m_linkMode = 2;
         m_passAnswered = false;
         m_passCommandsSent = 0;
-        Q_EMIT enableAllButtons(false);
+        holdPasses();
+        m_readPass->start(ReadPass::Tell::Busy);
     } else {
         m_linkMode = 0;
         const QString name = settings.portName;
@@ -96,7 +94,7 @@ void Worker::closeSerialPort()
     m_baudChange = BaudChange();
     m_liveness->reset();
     // Set commands still held (by a halt) were meant for this link's device.
-    dropHeldSetCommands();
+    m_setBurst->drop();
     m_linkMode = 0;
     Q_EMIT signalActionsSetChecked(false, 6);
     Q_EMIT signalEnableActions(!m_autoDetect, 4);
@@ -119,7 +117,10 @@ void Worker::refreshSerialPort()
 void Worker::configureSerialPort(bool applied)
 {
     m_headerChanged = true;
-    m_readFlag = m_autoDetect ? false : (m_readFlag || applied);
+    if (m_autoDetect)
+        m_readPass->finish(ReadPass::Tell::Nothing);
+    else if (applied && !m_readPass->isOn())
+        m_readPass->start();
     m_foundPorts.clear();
     m_foundBaudRates.clear();
 }
@@ -151,6 +152,7 @@ void Worker::serialDeviceLost(const QString &portName)
     m_baudChange = BaudChange();
     // Its stream ended with it: the loss says more than a silence would.
     m_liveness->reset();
+    holdPasses();
     Q_EMIT signalSerialDeviceLost(portName);
     Q_EMIT showMessageBox(QStringLiteral("Critical Error"),
                           QStringLiteral("The device on %1 was lost: it was unplugged, switched off or its port "
@@ -164,13 +166,12 @@ void Worker::serialDeviceBack()
     // Maybe it was restarted, or another device is on the path: read it again.
     m_rxBuffer.clear();
     m_answerQueue.clear();
-    m_readIndex = 0;
-    m_readFlag = true;
     m_headerChanged = true;
     m_passAnswered = false;
     m_passCommandsSent = 0;
     m_liveness->reset();
-    Q_EMIT enableAllButtons(false);
+    holdPasses();
+    m_readPass->start(ReadPass::Tell::Busy);
     Q_EMIT signalSerialDeviceBack(m_serialLink->name());
 }
 
@@ -187,10 +188,10 @@ void Worker::autoDetectSensor()
     // The probes are written whatever the console's halt: the window's halt ends with the worker's.
     if (std::exchange(m_halt, false))
         Q_EMIT signalConsoleHaltReleased();
-    m_readFlag = false;
+    holdPasses();
     m_headerChanged = false;
     Q_EMIT signalEnableActions(false, 1);
-    Q_EMIT signalReadUserSettingsDone();
+    m_readPass->finish(ReadPass::Tell::Done);
 
     if (m_autoDetectStart) {
         Q_EMIT signalErrorLoggerWrite(
@@ -199,7 +200,7 @@ void Worker::autoDetectSensor()
                 .toUtf8());
         Q_EMIT setProgressBar(0, 3 * m_progressCount);
         m_autoDetectStart = false;
-        m_readIndex = 0;
+        m_probeCount = 0;
         m_autoDetectDone = false;
         m_answerSeen = false;
         m_portIndex = 0;
@@ -238,10 +239,10 @@ void Worker::autoDetectSensor()
         return;
     }
 
-    ++m_readIndex; // the probe counter
-    if (m_readIndex > 3 || m_answerSeen) {
+    ++m_probeCount;
+    if (m_probeCount > 3 || m_answerSeen) {
         ++m_baudIndex;
-        m_readIndex = 0;
+        m_probeCount = 0;
         MoveToNxtSerialPortBaudRate();
         return;
     }
@@ -260,7 +261,7 @@ void Worker::MoveToNxtSerialPortBaudRate()
         m_answerSeen = false;
         m_answerQueue.clear();
         m_rxBuffer.clear();
-        m_readIndex = 0;
+        m_probeCount = 0;
         m_baudIndex = 0;
         ++m_portIndex;
     }
@@ -278,7 +279,7 @@ void Worker::MoveToNxtSerialPortBaudRate()
                                                                  : QStringLiteral("Disconnected/Clear Error"));
         m_answerQueue.clear();
         m_rxBuffer.clear();
-        m_readIndex = 0;
+        m_probeCount = 0;
         m_idleCount = setSleepDogValue_ms(500);
         Q_EMIT enableAllButtons(false);
     } else {

@@ -67,7 +67,7 @@ void Worker::receiveSerialBytes(const QByteArray &bytes)
         m_rxBuffer.clear();
         // A run of overflows is one note: the window shows it already and
         // the pass is armed, until the pass completes again.
-        const bool shown = m_serialLink->state() == SerialLink::State::Overflow && m_readFlag;
+        const bool shown = m_serialLink->state() == SerialLink::State::Overflow && m_readPass->isOn();
         if (!shown)
             m_serialLink->noteOverflow(true);
         if (!m_autoDetect)
@@ -121,7 +121,7 @@ void Worker::processAsciiLine(const QByteArray &line, uint8_t port)
         logReceived("msg Error : Worker : readSerialData : " + line.trimmed());
         return;
     case framing::LineKind::Output: {
-        if (!m_halt && !m_readFlag)
+        if (!m_halt && !m_readPass->isOn())
             queueConsoleText(ConsoleBatch::Lines, line);
         noteSignOfLife();
         const OutputProtocolType *record = serialRecord(port);
@@ -164,7 +164,7 @@ void Worker::cutReceiveBuffer(uint8_t port, bool quiet)
     const OutputProtocolType *record = serialRecord(port);
     const bool usable = record && record->valid;
     framing::ReceiveMode mode = framing::streamMode(usable ? record->value : 0, usable,
-                                                    usable && carriesProtocol(*record), m_readFlag, m_autoDetect);
+                                                    usable && carriesProtocol(*record), m_readPass->isOn(), m_autoDetect);
     mode.quiet = quiet;
     mode.outputHeader = customHeader(port);
     mode.commandTags = m_commandTags;

@@ -18,7 +18,6 @@ Worker::Worker(QObject *parent)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    m_readFlag = true;
     m_headerChanged = true;
 
     connect(m_serialLink, &SerialLink::statusText, this, &Worker::showStatusMessage);
@@ -31,6 +30,18 @@ Worker::Worker(QObject *parent)
     connect(m_liveness, &Liveness::dataChanged, this, &Worker::dataChanged);
 
     connect(m_clock, &LinkClock::tick, this, &Worker::tick);
+
+    connect(m_readPass, &ReadPass::enableAllButtons, this, &Worker::enableAllButtons);
+    connect(m_readPass, &ReadPass::clearAllSetFlags, this, &Worker::signalClearAllSetFalgs);
+    connect(m_readPass, &ReadPass::readDone, this, &Worker::signalReadUserSettingsDone);
+    connect(m_setBurst, &SetBurst::enableAllButtons, this, &Worker::enableAllButtons);
+    // A burst that ends without a re-read waiting ends any pass it began.
+    connect(m_setBurst, &SetBurst::readDone, this, [this] { m_readPass->finish(ReadPass::Tell::Done); });
+    connect(m_setBurst, &SetBurst::readDue, this, [this] {
+        m_headerChanged = true;
+        m_readPass->start(); // its end enables the buttons
+    });
+    connect(m_setBurst, &SetBurst::notSent, this, &Worker::tellSetCommandsNotSent);
 }
 
 Worker::~Worker()
@@ -67,29 +78,18 @@ void Worker::tick()
     if (m_linkMode & 2u) {
         m_serialLink->tick();
         if (m_serialLink->state() == SerialLink::State::Lost) {
-            // Nothing reaches a lost device: the pass and a burst wait for it.
+            // Nothing reaches a lost device: the pass and a burst are held for it.
         } else if (baudChangeStep()) {
             // Nothing goes out while the device takes a new rate of this link.
-        } else if (m_readFlag) {
-            // A halt holds the pass where it is: a pass that wrote nothing
-            // would end as if the settings had been read.
-            if (!m_halt)
+        } else if (m_readPass->isOn()) {
+            // A held pass waits where it is: a pass that wrote nothing would
+            // end as if the settings had been read.
+            if (m_readPass->state() == ReadPass::State::Running)
                 readSettingsStep();
-        } else if (m_pendingSetMask != 0 && !m_halt) {
-            // A halt holds the rest of a burst: dropped, it would end as if sent.
+        } else if (m_setBurst->state() == SetBurst::State::Running) {
             SendIMUsetCommands();
-            if (m_pendingSetMask == 0) {
-                m_readIndex = 0;
-                if (std::exchange(m_readAfterSets, false)) {
-                    // The re-read that waited for the burst; its end enables the buttons.
-                    m_readFlag = true;
-                    m_headerChanged = true;
-                } else {
-                    m_readFlag = false;
-                    Q_EMIT enableAllButtons(true);
-                    Q_EMIT signalReadUserSettingsDone();
-                }
-            }
+            if (m_setBurst->mask() == 0)
+                m_setBurst->change(SetBurst::State::Idle, SetBurst::Tell::Sent);
         }
         // Half a second without a byte: nothing completes a held frame.
         if (++m_serialWatchdog == 10)
@@ -105,10 +105,10 @@ void Worker::tick()
 void Worker::readSettingsStep()
 {
     const QList<QByteArray> &commands = GetCommands();
-    if (m_readIndex < 0)
-        m_readIndex = 0;
+    if (m_readPass->index() < 0)
+        m_readPass->repeatFrom(0);
 
-    if (m_readIndex == 0) {
+    if (m_readPass->index() == 0) {
         m_passCommandsSent = 0;
         // Only an answer to this pass counts: the last pass's late answers
         // (its final command is answered after it ended) do not.
@@ -116,24 +116,21 @@ void Worker::readSettingsStep()
     }
     // A port that stays silent gets one event-log line when it falls silent,
     // not one a command.
-    if (writeSerialData(commands.at(m_readIndex % commands.size()) + "\r\n",
+    if (writeSerialData(commands.at(m_readPass->index() % commands.size()) + "\r\n",
                         m_serialLink->state() != SerialLink::State::NoAnswer))
         ++m_passCommandsSent;
-    ++m_readIndex;
+    m_readPass->advance();
 
-    if (m_readIndex >= commands.size()) {
-        m_readIndex = 0;
+    if (m_readPass->index() >= commands.size()) {
+        m_readPass->repeatFrom(0);
         // Nothing answered, or without an identity the device has not really
         // answered: ask again, and keep what the tabs show from looking read.
         if (judgeReadPass(static_cast<int>(commands.size())) || m_factorySettings.serialId.isEmpty()
             || m_factorySettings.partNr.isEmpty())
             return;
         m_serialLink->noteOverflow(false);
-        m_readFlag = false;
         m_headerChanged = true;
-        Q_EMIT enableAllButtons(true);
-        Q_EMIT signalClearAllSetFalgs();
-        Q_EMIT signalReadUserSettingsDone();
+        m_readPass->finish(ReadPass::Tell::Read);
     }
 }
 
@@ -173,7 +170,7 @@ void Worker::watchStream()
     m_liveness->await(m_outputFrequency == 0 ? 1 : m_outputFrequency, QLatin1String(protocolValueName(record->value)));
     // A read pass takes the stream as text and drops its frames, and a port
     // that is closed or changing its rate reads nothing: not counted.
-    if (m_readFlag || m_baudChange.port >= 0 || !m_serialLink->port()->isOpen())
+    if (m_readPass->isOn() || m_baudChange.port >= 0 || !m_serialLink->port()->isOpen())
         m_liveness->pause();
     m_liveness->tick();
 }
@@ -201,12 +198,11 @@ void Worker::rearmReadPass()
     flushConsoleText();
     // A pass between two set commands would read back the settings that are
     // still to be sent, and the rest of the burst would then send those.
-    if (!m_readFlag && m_pendingSetMask != 0) {
-        m_readAfterSets = true;
+    if (!m_readPass->isOn() && m_setBurst->isOn()) {
+        m_setBurst->readAfter();
         return;
     }
-    m_readIndex = 0;
-    m_readFlag = true;
+    m_readPass->start();
     m_headerChanged = true;
 }
 
@@ -216,12 +212,10 @@ void Worker::readUserSettings()
     flushConsoleText();
     {
         QMutexLocker locker(&m_cmdMutex);
-        m_readFlag = true;
-        m_readIndex = 0;
         m_link->requestRead();
         m_link->resetMsgNr();
     }
-    Q_EMIT enableAllButtons(false);
+    m_readPass->start(ReadPass::Tell::Busy);
 }
 
 void Worker::stopWorker()
@@ -316,6 +310,14 @@ void Worker::consoleHalt(bool halt)
         m_consoleBatchKind = ConsoleBatch::None;
     }
     m_halt = halt;
+    holdPasses();
+}
+
+void Worker::holdPasses()
+{
+    const bool held = m_halt || m_serialLink->state() == SerialLink::State::Lost;
+    m_readPass->hold(held);
+    m_setBurst->hold(held);
 }
 
 void Worker::setStatisticsTime(int minutes)

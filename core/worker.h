@@ -7,6 +7,7 @@
 #include "decode.h"
 #include "firmwareversion.h"
 #include "linkclock.h"
+#include "passes.h"
 #include "liveness.h"
 #include "sensorroster.h"
 #include "seriallink.h"
@@ -101,14 +102,23 @@ public:
     const OutputDataType &currentSample();
     const FirmwareVersion &firmwareVersion() const { return m_firmwareVersion; }
     uint8_t activePort() const { return m_activePort; }
-    uint32_t pendingSetMask() const { return m_pendingSetMask; }
+    uint32_t pendingSetMask() const { return m_setBurst->mask(); }
     unsigned idleCount() const { return m_idleCount; }
-    int readIndex() const { return m_readIndex; }
-    bool readFlag() const { return m_readFlag; }
+    // The next command of the read pass, or while auto-detecting the probes sent to this port at this rate.
+    int readIndex() const { return m_autoDetect ? m_probeCount : m_readPass->index(); }
+    bool readFlag() const { return m_readPass->isOn(); }
+    const ReadPass *readPass() const { return m_readPass; }
+    const SetBurst *setBurst() const { return m_setBurst; }
     // A settings read of the Ethernet link is due.
     bool isEthernetReadDue() const;
     // Test hook: end (false) or re-arm (true) the read-all-settings pass without a device.
-    void setReadFlagForTest(bool on) { m_readFlag = on; }
+    void setReadFlagForTest(bool on)
+    {
+        if (on)
+            m_readPass->start();
+        else
+            m_readPass->finish(ReadPass::Tell::Nothing);
+    }
     // The sensor a link without traffic (a fuzzer's) belongs to.
     void setLinkSourceForTest(const QHostAddress &source);
     // The port has let a whole read-all-settings pass go unanswered.
@@ -263,8 +273,8 @@ protected:
 
 private:
     void readSettingsStep();
-    // Ends a held set burst unsent, and says which commands did not go.
-    void dropHeldSetCommands();
+    // Says in the event log and to the window which set commands did not go.
+    void tellSetCommandsNotSent(uint32_t mask);
     void rearmReadPass();
     void openPort(const UserSettingsType &settings);
     // What the serial link's port and state change bring about here.
@@ -374,13 +384,11 @@ private:
     void takeLayoutToSend(int port);
     bool m_displayAllowed = false;
     QFile m_dataLogFile;
-    uint32_t m_pendingSetMask = 0;
-    int m_readIndex = 0; // also the probe counter of auto-detection
+    ReadPass *const m_readPass = new ReadPass(this);
+    SetBurst *const m_setBurst = new SetBurst(this);
+    // A halt or a lost device holds the pass and the burst.
+    void holdPasses();
     int m_serialWatchdog = 0;
-    bool m_readFlag = true;
-    // A re-read asked for while set commands were still going out: it runs
-    // once they have all gone, so it neither delays nor undoes them.
-    bool m_readAfterSets = false;
     bool m_headerChanged = true;
     bool m_halt = false;
     bool m_logging = false;
@@ -397,6 +405,7 @@ private:
     } m_baudChange;
 
     // Auto-detection
+    int m_probeCount = 0; // probes sent to this port at this rate
     QList<QString> m_candidatePorts;
     int m_portIndex = 0;
     int m_baudIndex = 0;
