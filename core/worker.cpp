@@ -215,6 +215,13 @@ void Worker::readUserSettings()
         m_link->requestRead();
         m_link->resetMsgNr();
     }
+    // Read before the burst has gone, the tabs would show the settings it
+    // is about to change, with their edit marks cleared.
+    if ((m_linkMode & 2u) && !m_readPass->isOn() && m_setBurst->isOn()) {
+        m_setBurst->readAfter();
+        Q_EMIT enableAllButtons(false);
+        return;
+    }
     m_readPass->start(ReadPass::Tell::Busy);
 }
 

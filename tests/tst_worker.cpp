@@ -31,6 +31,8 @@ private Q_SLOTS:
     void haltHoldsReadPass_data();
     void haltHoldsReadPass();
     void haltHoldsSetCommands();
+    void readAskedDuringBurstRunsAfterIt_data();
+    void readAskedDuringBurstRunsAfterIt();
     void dataLog_data();
     void dataLog();
 
@@ -383,6 +385,36 @@ void TestWorker::haltHoldsReadPass()
 // A halt that comes while set commands go out holds the rest of them: they
 // go once the halt ends, and the burst ends then, not as if they had gone.
 // A link that ends drops what it still held for its device.
+// A pass read before the burst has gone would show the old settings in the
+// tabs and clear their edit marks, and the burst would then change the device.
+void TestWorker::readAskedDuringBurstRunsAfterIt_data()
+{
+    QTest::addColumn<bool>("halted");
+    QTest::newRow("burst running") << false;
+    QTest::newRow("burst held by a halt") << true;
+}
+
+void TestWorker::readAskedDuringBurstRunsAfterIt()
+{
+    QFETCH(bool, halted);
+    StandinSensor sensor;
+    QVERIFY(sensor.start());
+    Worker worker;
+    openAndWaitForPass(worker, sensor);
+    QSignalSpy cleared(&worker, &Worker::signalClearAllSetFalgs);
+    worker.consoleHalt(halted);
+    worker.getIMUsettingsFlag(0x1 | 0x200, 1, QStringLiteral("0;1.50;0.00;0.00;50"));
+    worker.readUserSettings();
+    worker.consoleHalt(false);
+
+    QVERIFY(cleared.wait(10000));
+    QTest::qWait(200); // the last answers, and any stray command
+    const QByteArrayList want = QByteArrayList{"$setfrq#50", "$setrof#1.50"} + wire::readPassCommands;
+    QCOMPARE(sensor.receivedLines(), want);
+    QVERIFY(!worker.readFlag());
+    QCOMPARE(worker.pendingSetMask(), 0u);
+}
+
 void TestWorker::haltHoldsSetCommands()
 {
     StandinSensor sensor;
