@@ -226,7 +226,10 @@ void TestEthernetStream::onlyTheSensorsFramesDecoded()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(rec.countStartingWith("console2:"), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    if (decoded)
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    else
+        QTest::qWait(300); // six ticks, each of which could show a sample
     w.startDataLogging(false, QString());
 
     // The sensor's datagrams are shown and logged as ever, whatever they are.
@@ -234,12 +237,14 @@ void TestEthernetStream::onlyTheSensorsFramesDecoded()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), datagram.toHex() + "\r\n");
 
-    const OutputDataType sample = shown.last().at(0).value<OutputDataType>();
     if (decoded) {
+        const OutputDataType sample = shown.last().at(0).value<OutputDataType>();
         QCOMPARE(sample[OutputDataType::Roll], QStringLiteral("+01.50"));
         QCOMPARE(sample[OutputDataType::AccZ], QStringLiteral("+1.5000"));
     } else {
-        QCOMPARE(sample.data, before.data);
+        // Nothing decoded, no sample: the last one shown again would draw a
+        // flat line on the charts and keep the instruments looking live.
+        QVERIFY(shown.isEmpty());
         QCOMPARE(w.currentSample().data, before.data);
     }
 }
