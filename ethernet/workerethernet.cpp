@@ -159,8 +159,10 @@ QString Worker::decodeOutputDatagram(const QByteArray &datagram)
     // Junk read as floats shows values far off any scale. Only a decoded
     // frame makes a sample: the last one again would look live.
     if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
-        if (processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame))
+        if (processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame)) {
+            m_liveness->decoded();
             emitSampleIfAllowed(EthernetRecord);
+        }
     return QString::fromLatin1(datagram.toHex());
 }
 

@@ -7,6 +7,8 @@
 
 #include "ethfixture.h"
 
+#include <functional>
+
 class TestEthernetStream : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void outputDatagramSizes();
     void onlyTheSensorsFramesDecoded_data();
     void onlyTheSensorsFramesDecoded();
+    void undecodedDataToldAsSuch();
     void streamToAnotherMachine();
     void dataSocketBoundWhenScanningEnds();
     void dataLogKeepsEveryDatagram_data();
@@ -247,6 +250,44 @@ void TestEthernetStream::onlyTheSensorsFramesDecoded()
         QVERIFY(shown.isEmpty());
         QCOMPARE(w.currentSample().data, before.data);
     }
+}
+
+// The sensor's datagrams arrive but decode to nothing: the status and the
+// event log say so, not "no data", and the read-outs hold old values until
+// its frames decode again.
+void TestEthernetStream::undecodedDataToldAsSuch()
+{
+    REQUIRE_ISOLATED_NETWORK();
+    EthParties parties;
+    auto &[sensor, w, rec] = parties;
+    START_LINK(parties);
+    QCOMPARE(w.ethPayloadProtocol(), uint16_t(0));
+    rec.events.clear();
+
+    QUdpSocket source;
+    QVERIFY(source.bind(Loopback, 0));
+    const auto sendEvery50Ms = [&](const QByteArray &datagram, const std::function<bool()> &until) {
+        for (int i = 0; i < 200 && !until(); ++i) {
+            source.writeDatagram(datagram, Loopback, w.localDataPort());
+            QTest::qWait(50);
+        }
+        return until();
+    };
+    const QString notFrames = QStringLiteral("Data from the sensor at 127.0.0.1 are not BinaryData (ETH) frames");
+    QVERIFY(sendEvery50Ms(noiseBytes(82), [&] { return rec.events.contains("eth:" + notFrames); }));
+    QCOMPARE(rec.startingWith("stale:"), QStringList("stale:1"));
+    QVERIFY(rec.events.contains("log:msg Error : Worker : UDP stream : " + notFrames));
+    for (const QString &e : rec.startingWith("eth:"))
+        QVERIFY2(!e.contains(QStringLiteral("No data")), qPrintable(e));
+
+    // Its frames decode again: fresh read-outs, and it is said once.
+    std::array<float, 18> values{};
+    values.fill(1.5f);
+    QVERIFY(sendEvery50Ms(standin::buildBinaryDataFrame(values),
+                          [&] { return rec.startingWith("eth:").last() == QStringLiteral("eth:Connected"); }));
+    QCOMPARE(rec.startingWith("stale:"), QStringList({"stale:1", "stale:0"}));
+    QCOMPARE(rec.startingWith("log:msg Info : Worker : UDP stream : data from"),
+             QStringList("log:msg Info : Worker : UDP stream : data from the sensor at 127.0.0.1 again"));
 }
 
 // A sensor that streams to another machine: the status says where, the
