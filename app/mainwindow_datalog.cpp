@@ -161,7 +161,10 @@ void MainWindow::replayStarted(QString path, qint64 total)
     m_replayStarting = false;
     m_replayPath = path;
     clearDataDisplay();
-    changeLink([&path](LinkState &s) { s.replaying = QFileInfo(path).fileName(); });
+    changeLink([&path](LinkState &s) {
+        s.replaying = QFileInfo(path).fileName();
+        s.replayAtEnd = false;
+    });
     m_replayEscape->setEnabled(true);
     m_replayBar->begin(QFileInfo(path).fileName(), total);
     m_replayToolBar->show();
@@ -174,7 +177,12 @@ void MainWindow::replayPosition(qint64 sample, qint64 total)
     if (!isReplaying())
         return;
     m_replayBar->setPosition(sample, total);
-    const QString text = tr("%1 : sample %2 of %3").arg(replayText()).arg(sample).arg(total);
+    // Played to its end, the log shows its last values: not a stream that goes on.
+    const bool atEnd = total > 0 && sample >= total;
+    if (atEnd != m_link.replayAtEnd)
+        changeLink([atEnd](LinkState &s) { s.replayAtEnd = atEnd; });
+    const QString text = atEnd ? tr("%1 : end of the log, sample %2 of %3").arg(replayText()).arg(sample).arg(total)
+                               : tr("%1 : sample %2 of %3").arg(replayText()).arg(sample).arg(total);
     if (m_replayEthernet)
         showEthernetStatusMessage(text);
     else
@@ -202,7 +210,10 @@ void MainWindow::replayStopped(QString path)
     m_replayToolBar->hide();
     m_replayEscape->setEnabled(false);
     m_replayPath.clear();
-    changeLink([](LinkState &s) { s.replaying.clear(); });
+    changeLink([](LinkState &s) {
+        s.replaying.clear();
+        s.replayAtEnd = false;
+    });
     // Back as a window without a link has them.
     ui->actionDataLogging->setEnabled(true);
     ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));
