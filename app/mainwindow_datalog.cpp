@@ -2,6 +2,8 @@
 // receive path in place of a link, and the export of its decoded values as CSV.
 #include "logchoicedialog.h"
 #include "mainwindow.h"
+
+#include <QStyle>
 #include "replaybar.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
@@ -13,6 +15,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -27,6 +30,11 @@ const char LogFilter[] = "Data logs (*.txt *.dat *.csv);;All files (*)";
 
 void MainWindow::connectReplay()
 {
+    // Icons, not their long texts, on the toolbar: with the texts the
+    // toolbar no longer fits the window and Read IMU Settings is pushed
+    // into its overflow menu.
+    ui->actionReplayDataLog->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ui->actionExportDecodedValues->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_replayBar = new ReplayBar;
     m_replayToolBar = new QToolBar(tr("Replay"), this);
     m_replayToolBar->setObjectName(QStringLiteral("replayToolBar"));
