@@ -360,6 +360,8 @@ private:
         // The data log played in place of a link (its file name), else empty:
         // nothing may write to a port meanwhile.
         QString replaying;
+        // The replay has played its last sample: nothing more arrives.
+        bool replayAtEnd = false;
     };
     LinkState m_link;
     // The editor's and the status display's view of the link asked for.

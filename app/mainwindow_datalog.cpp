@@ -2,6 +2,8 @@
 // receive path in place of a link, and the export of its decoded values as CSV.
 #include "logchoicedialog.h"
 #include "mainwindow.h"
+
+#include <QStyle>
 #include "replaybar.h"
 #include "ui_mainwindow.h"
 #include "worker.h"
@@ -13,6 +15,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -27,6 +30,11 @@ const char LogFilter[] = "Data logs (*.txt *.dat *.csv);;All files (*)";
 
 void MainWindow::connectReplay()
 {
+    // Icons, not their long texts, on the toolbar: with the texts the
+    // toolbar no longer fits the window and Read IMU Settings is pushed
+    // into its overflow menu.
+    ui->actionReplayDataLog->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ui->actionExportDecodedValues->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_replayBar = new ReplayBar;
     m_replayToolBar = new QToolBar(tr("Replay"), this);
     m_replayToolBar->setObjectName(QStringLiteral("replayToolBar"));
@@ -161,7 +169,10 @@ void MainWindow::replayStarted(QString path, qint64 total)
     m_replayStarting = false;
     m_replayPath = path;
     clearDataDisplay();
-    changeLink([&path](LinkState &s) { s.replaying = QFileInfo(path).fileName(); });
+    changeLink([&path](LinkState &s) {
+        s.replaying = QFileInfo(path).fileName();
+        s.replayAtEnd = false;
+    });
     m_replayEscape->setEnabled(true);
     m_replayBar->begin(QFileInfo(path).fileName(), total);
     m_replayToolBar->show();
@@ -174,7 +185,12 @@ void MainWindow::replayPosition(qint64 sample, qint64 total)
     if (!isReplaying())
         return;
     m_replayBar->setPosition(sample, total);
-    const QString text = tr("%1 : sample %2 of %3").arg(replayText()).arg(sample).arg(total);
+    // Played to its end, the log shows its last values: not a stream that goes on.
+    const bool atEnd = total > 0 && sample >= total;
+    if (atEnd != m_link.replayAtEnd)
+        changeLink([atEnd](LinkState &s) { s.replayAtEnd = atEnd; });
+    const QString text = atEnd ? tr("%1 : end of the log, sample %2 of %3").arg(replayText()).arg(sample).arg(total)
+                               : tr("%1 : sample %2 of %3").arg(replayText()).arg(sample).arg(total);
     if (m_replayEthernet)
         showEthernetStatusMessage(text);
     else
@@ -202,7 +218,10 @@ void MainWindow::replayStopped(QString path)
     m_replayToolBar->hide();
     m_replayEscape->setEnabled(false);
     m_replayPath.clear();
-    changeLink([](LinkState &s) { s.replaying.clear(); });
+    changeLink([](LinkState &s) {
+        s.replaying.clear();
+        s.replayAtEnd = false;
+    });
     // Back as a window without a link has them.
     ui->actionDataLogging->setEnabled(true);
     ui->actionDataLogging->setToolTip(QStringLiteral("start data logging"));

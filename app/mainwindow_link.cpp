@@ -74,7 +74,7 @@ void MainWindow::applyLinkState()
 
     // The charts draw no line across a time without data: a stream that
     // stopped, a lost device, a search, a link ended or begun.
-    const bool flowing = (s.connectionMode != 0 || !s.replaying.isEmpty()) && !s.stale && !lost && !searching;
+    const bool flowing = (s.connectionMode != 0 || !s.replaying.isEmpty()) && !s.stale && !s.replayAtEnd && !lost && !searching;
     if (std::exchange(m_dataFlowing, flowing) && !flowing && m_chartDialog)
         m_chartDialog->streamStopped();
 
@@ -112,6 +112,8 @@ QString MainWindow::readoutsStaleText() const
         return s.unanswered;
     if (s.stale)
         return tr("No data since %1: the last values received").arg(s.staleSince);
+    if (s.replayAtEnd)
+        return tr("End of %1: the last values replayed").arg(s.replaying);
     return QString();
 }
 
@@ -128,6 +130,8 @@ QString MainWindow::instrumentStaleText(bool carried, const QString &notCarried)
         return notCarried;
     if (s.stale)
         return tr("No data since %1: the last values received").arg(s.staleSince);
+    if (s.replayAtEnd)
+        return tr("End of %1: the last values replayed").arg(s.replaying);
     return QString();
 }
 

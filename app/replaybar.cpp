@@ -46,6 +46,8 @@ void ReplayBar::begin(const QString &fileName, qint64 total)
 void ReplayBar::setPosition(qint64 sample, qint64 total)
 {
     ui->labelPosition->setText(tr("sample %1 of %2").arg(sample).arg(total));
+    // At the end there is nothing to pause; a seek back plays on.
+    ui->pushButtonPause->setEnabled(sample < total);
     if (!ui->sliderPosition->isSliderDown()) {
         const QSignalBlocker block(ui->sliderPosition);
         ui->sliderPosition->setValue(int(sample / m_step));

@@ -177,6 +177,10 @@ void Worker::watchStream()
 
 void Worker::dataChanged(Liveness::Data data)
 {
+    if (m_linkMode & 1u) {
+        m_link->noteData(data);
+        return;
+    }
     const QString text = m_liveness->statusText(m_serialLink->name());
     m_serialLink->setDataText(text);
     if (data != Liveness::Data::Flowing)

@@ -139,9 +139,14 @@ void EthernetLink::setState(State next, const QByteArray &logLine)
     // What the window is told.
     if (wasSearching != isSearching())
         Q_EMIT w.signalEthernetSearching(isSearching());
-    if (wasStale != stale())
-        Q_EMIT w.signalOutputStale(stale(), stale() ? w.clockTextAgo(qint64(m_watchdog) * w.m_tickInterval)
-                                                    : QString());
+    // States that by themselves show no data: the liveness watch tells the
+    // read-outs, as for any silence.
+    if (next == State::Off) {
+        m_dataNote.clear();
+        w.liveness()->reset();
+    } else if (wasStale != stale()) {
+        w.liveness()->hide(stale());
+    }
     if (next == State::Off) {
         Q_EMIT w.signalSetLinkStatus(0);
         tell(tr("Disconnected"));
@@ -187,7 +192,9 @@ QString EthernetLink::linkStatusText() const
     const QString link = !m_readNote.isEmpty() ? m_readNote
         : !m_streamElsewhere.isEmpty()
         ? tr("Sensor streams to %1, which is not this machine").arg(m_streamElsewhere)
-        : m_state == State::SensorQuiet ? tr("Sensor answers, no data arrives") : tr("Connected");
+        : m_state == State::SensorQuiet ? tr("Sensor answers, no data arrives")
+        : !m_dataNote.isEmpty()         ? m_dataNote
+                                        : tr("Connected");
     return m_setResult.isEmpty() ? link : link + QStringLiteral("; ") + m_setResult;
 }
 
@@ -375,6 +382,41 @@ void EthernetLink::tick()
     }
 
     watchdogStep();
+    watchData();
+}
+
+void EthernetLink::watchData()
+{
+    Liveness *watch = w.liveness();
+    // Before a sensor is linked, or with a payload no decoder knows, there
+    // is no stream to miss.
+    if (m_state == State::Off || m_state == State::Searching || w.m_ethPayloadProtocol > LastPredefinedProtocol) {
+        watch->await(0, QString());
+        return;
+    }
+    const uint32_t hz = UserSettings.outputFrequency.load();
+    watch->await(hz == 0 ? 1 : hz, QLatin1String(protocolValueName(w.m_ethPayloadProtocol)));
+    // No sample is taken while a read or a command waits for the sensor's answer.
+    if (m_readDue || m_setCommand == SetCommand::Pending)
+        watch->pause();
+    watch->tick();
+}
+
+void EthernetLink::noteData(Liveness::Data data)
+{
+    // A silence is told by the link's own states (the sensor asked, quiet,
+    // waited for); datagrams that decode to nothing are told here.
+    const QString sensor = tr("the sensor at %1").arg(QString::fromUtf8(dotted(m_linkSource)));
+    const QString note = data == Liveness::Data::NotDecoded ? w.liveness()->statusText(sensor) : QString();
+    if (note == m_dataNote)
+        return;
+    m_dataNote = note;
+    if (!note.isEmpty())
+        Q_EMIT w.signalErrorLoggerWrite("msg Error : Worker : UDP stream : " + note.toUtf8());
+    else if (data == Liveness::Data::Flowing)
+        Q_EMIT w.signalErrorLoggerWrite("msg Info : Worker : UDP stream : data from " + sensor.toUtf8() + " again");
+    if (!isSearching() && m_state != State::AskingQuietSensor)
+        showStatus();
 }
 
 void EthernetLink::searchStep()
@@ -827,6 +869,8 @@ void EthernetLink::receive(const QByteArray &datagram, const QHostAddress &sende
 void EthernetLink::sensorData(const QByteArray &datagram, const QHostAddress &sender, QUdpSocket *socket)
 {
     m_watchdog = 0;
+    if (w.m_linkMode & 1u)
+        w.liveness()->bytesArrived();
     // Data on the port the sensor was moved to: the old one has done its part.
     if (socket == m_dataSocket && m_otherDataSocket && m_otherDataSocket->localPort() != m_localDataPort)
         dropOtherDataSocket();

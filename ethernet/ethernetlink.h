@@ -1,8 +1,9 @@
 // The Ethernet link: its two sockets (and the data socket of a port being
 // moved to), its timed work on the worker's tick, and its state. The state is
 // one variable, changed only by setState(), which also tells the window (the
-// Ethernet status, whether the link searches, whether the sensor's data are
-// stale) and writes the event-log line of the change. A set command waiting
+// Ethernet status, whether the link searches) and the liveness watch (a state
+// that shows no data), and writes the event-log line of the change. The watch
+// alone tells the window whether the sensor's data are stale. A set command waiting
 // for its answer is the second, smaller state, changed only by setCommand().
 //
 // The link belongs to the worker and runs in its thread; the worker stays the
@@ -10,6 +11,7 @@
 #ifndef TRELVIX_ETHERNETLINK_H
 #define TRELVIX_ETHERNETLINK_H
 
+#include "liveness.h"
 #include "sensorroster.h"
 #include "streamcheck.h"
 
@@ -62,6 +64,8 @@ public:
     void disconnectLink();
     // The link's step of the worker's tick (not called while the worker idles).
     void tick();
+    // What the liveness watch says of the sensor's data changed.
+    void noteData(Liveness::Data data);
     // A settings read of the linked sensor, asked for by the user.
     void requestRead();
     // The user's choice between the sensors that answered Connect, by serial
@@ -128,6 +132,8 @@ private:
     void showStatus();
     void tell(const QString &status);
     bool stale() const;
+    // Tells the liveness watch what stream is awaited, and counts the tick.
+    void watchData();
 
     void searchStep();
     void resendStep();
@@ -241,6 +247,7 @@ private:
     bool m_userReadWaiting = false;
     int m_userReadTicks = 0;
     QString m_readNote; // "No answer from the sensor at ..." until an answer
+    QString m_dataNote; // "Data from ... are not PROTOCOL frames" while so
     void endUserRead();
     // Whether the stream still matches the settings shown.
     StreamCheck m_streamCheck;

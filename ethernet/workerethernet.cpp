@@ -149,16 +149,21 @@ QString Worker::processUdpDatagrams(QByteArray datagram, bool process, const QHo
 
 QString Worker::decodeOutputDatagram(const QByteArray &datagram)
 {
-    // A payload protocol the decoders do not know gives an empty line.
-    QString text;
-    if (m_ethPayloadProtocol <= LastPredefinedProtocol) {
-        text = QString::fromLatin1(datagram.toHex());
-        // Junk read as floats shows values far off any scale.
-        if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
-            processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame);
+    // A payload protocol the decoders do not know gives an empty line, and
+    // its sample is handed over as it stands: the window then shows that
+    // nothing is decoded, as for a serial port of no protocol.
+    if (m_ethPayloadProtocol > LastPredefinedProtocol) {
+        emitSampleIfAllowed(EthernetRecord);
+        return QString();
     }
-    emitSampleIfAllowed(EthernetRecord);
-    return text;
+    // Junk read as floats shows values far off any scale. Only a decoded
+    // frame makes a sample: the last one again would look live.
+    if (const std::optional<QByteArray> frame = udp::payloadFrame(datagram, m_ethPayloadProtocol))
+        if (processPredefinedProtocols(static_cast<uint8_t>(m_ethPayloadProtocol), *frame)) {
+            m_liveness->decoded();
+            emitSampleIfAllowed(EthernetRecord);
+        }
+    return QString::fromLatin1(datagram.toHex());
 }
 
 // ---------------------------------------------------------------------------

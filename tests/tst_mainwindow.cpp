@@ -43,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -174,6 +176,23 @@ private Q_SLOTS:
         const QStringList log = eventLogLines(m_dir);
         QCOMPARE(log.size(), 1);
         QVERIFY(log.first().startsWith(QStringLiteral("msg Info : statrt debug data Logging @ ")));
+    }
+
+    // Every toolbar action is on its toolbar at the window's first size, not
+    // hidden in an overflow menu (Read IMU Settings was, behind two long texts).
+    void toolbarsFitTheWindow()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QToolBar *> bars = w.findChildren<QToolBar *>();
+        QVERIFY(!bars.isEmpty());
+        for (QToolBar *bar : bars) {
+            if (!bar->isVisible())
+                continue;
+            auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            QVERIFY2(!overflow || !overflow->isVisible(), qPrintable(bar->objectName()));
+        }
     }
 
     void displayFlagWidth_data()

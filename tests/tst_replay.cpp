@@ -180,6 +180,33 @@ private Q_SLOTS:
         QVERIFY(sensor.receivedLines().isEmpty());
     }
 
+    // A log played to its end shows its last values as the last, not as a
+    // stream that goes on; a seek back plays on.
+    void endOfTheLogIsShown()
+    {
+        const QString path = writeLog(QStringLiteral("short.dat"), testlogs::serialLog(Protocol::EM1000, 300));
+        MainWindow w;
+        w.show();
+        w.replayFromCommandLine(path, QStringLiteral("EM1000"), 0);
+        QTRY_VERIFY(w.isReplaying());
+        auto *pause = w.replayBar()->findChild<QPushButton *>(QStringLiteral("pushButtonPause"));
+        w.replayBar()->findChild<QComboBox *>(QStringLiteral("comboBoxSpeed"))->setCurrentIndex(3);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPosition(w) == 300, 20000);
+        QTRY_VERIFY(textOf(w, "labelSerialPortStatus").contains(QStringLiteral("end of the log, sample 300 of 300")));
+        QVERIFY(!pause->isEnabled());
+        for (QWidget *readout : w.readouts())
+            QVERIFY(!readout->isEnabled() && readout->toolTip().startsWith(QStringLiteral("End of short.dat")));
+
+        w.replayBar()->findChild<QComboBox *>(QStringLiteral("comboBoxSpeed"))->setCurrentIndex(0);
+        QMetaObject::invokeMethod(w.replayBar(), "seekRequested", Q_ARG(qint64, 100));
+        QTRY_VERIFY(shownPosition(w) < 300);
+        QVERIFY(pause->isEnabled());
+        for (QWidget *readout : w.readouts())
+            QVERIFY(readout->toolTip().isEmpty() || !readout->toolTip().startsWith(QStringLiteral("End of")));
+        w.endReplay();
+        QTRY_VERIFY(!w.isReplaying());
+    }
+
     // Escape ends a replay: the window is disconnected again, its controls
     // as they were, the data log that ran before the replay stays off, and
     // the event log holds the replay's start and end.

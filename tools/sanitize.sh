@@ -15,7 +15,7 @@ thread)
     # while threads run; the child only execs, so it may go on.
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 history_size=7 suppressions=${TRELVIX_TSAN_SUPP:-$PWD/tests/tsan.supp}"
     tests=(tst_worker tst_mainwindow tst_livedata tst_firstuse tst_configeditor tst_infoboxes tst_settingsdialog
-           tst_ethernet tst_replay)
+           tst_ethernet tst_ethernetstream tst_ethernetsensors tst_replay)
     ;;
 address)
     dir=build-asan
