@@ -1562,6 +1562,9 @@ private Q_SLOTS:
         sensor.setCustomLayout(layout, QStringLiteral("PVX"));
         sensor.setProtocolWord(0, layout);
         g_ports = {portItemOf(sensor)};
+        // Declared before the window: its close still delivers the worker's
+        // last queued samples to the slot below.
+        QList<uint32_t> decodedAs;
         auto w = makeWindow();
         auto *port0 = child<QComboBox>(w.get(), "comboBoxPrt0Prtc");
         port0->setCurrentText(QStringLiteral("BinaryData")); // what it showed before
@@ -1576,7 +1579,6 @@ private Q_SLOTS:
         checked.sort();
         QCOMPARE(checked, (QStringList{"checkBoxAz", "checkBoxCounter", "checkBoxHeave", "checkBoxPitch", "checkBoxRoll"}));
 
-        QList<uint32_t> decodedAs;
         connect(w->worker(), &Worker::signalDispalyOutputData, w.get(),
                 [&decodedAs](OutputDataType, OutputProtocolType record) { decodedAs << record.value; });
         sensor.startStream(StandinSensor::Protocol::Custom, 20);
@@ -1615,11 +1617,12 @@ private Q_SLOTS:
         QVERIFY(sensor.start());
         sensor.setProtocolWord(0, tss1);
         g_ports = {portItemOf(sensor)};
+        // Before the window: its close still delivers the last queued samples.
+        QList<uint32_t> decodedAs;
+        QString roll;
         auto w = makeWindow();
         w->show();
         QVERIFY(connectAndRead(w.get(), sensor));
-        QList<uint32_t> decodedAs;
-        QString roll;
         connect(w->worker(), &Worker::signalDispalyOutputData, w.get(),
                 [&](OutputDataType sample, OutputProtocolType record) {
                     decodedAs << record.value;
