@@ -1,5 +1,6 @@
 #include "datalogexport.h"
 
+#include "protocolvalue.h"
 #include "udpdatagrams.h"
 
 #include <QIODevice>
@@ -13,22 +14,12 @@ namespace datalog {
 
 namespace {
 
-struct NamedProtocol
-{
-    const char *name;
-    uint32_t value;
-};
-
-// The names of the selectors (those the stand-in's --protocol takes) and
-// their values on the serial line.
-constexpr NamedProtocol Names[] = {
-    {"BinaryData", ProtoBinaryData}, {"EulerL", ProtoEulerL},   {"EulerB", ProtoEulerB},
-    {"EM1000", ProtoEM1000},         {"EM3000", ProtoEM3000},   {"Fansweep", ProtoFansweep},
-    {"TSS1", ProtoTSS1},             {"TSS3", ProtoTSS3},       {"TOG", ProtoTOG},
-    {"ISH", ProtoISH},               {"PRDID", ProtoPRDID},     {"RawData", ProtoRawDataFull},
-};
+// The protocols named on the selectors (and by the stand-in's --protocol),
+// under the names the window gives them.
+constexpr uint32_t Named[] = {ProtoBinaryData, ProtoEulerL, ProtoEulerB, ProtoEM1000, ProtoEM3000, ProtoFansweep,
+                              ProtoTSS1,       ProtoTSS3,   ProtoTOG,    ProtoISH,    ProtoPRDID,  ProtoRawDataFull};
 const char CustomName[] = "Custom";
-const char EthernetBinaryName[] = "BinaryData (ETH)";
+const char *const EthernetBinaryName = protocolValueName(ProtoBinaryDataEth);
 
 // Detection tries these in turn; where two decode a log equally well the
 // earlier wins, so a layout that asks more of a line comes first.
@@ -127,9 +118,9 @@ std::optional<LogProtocol> protocolByName(const QString &name, LogKind kind, con
         p.value = ProtoBinaryDataEth;
         return p;
     }
-    for (const NamedProtocol &n : Names) {
-        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
-            p.value = n.value;
+    for (uint32_t value : Named) {
+        if (name.compare(QLatin1String(protocolValueName(value)), Qt::CaseInsensitive) == 0) {
+            p.value = value;
             return p;
         }
     }
@@ -142,9 +133,9 @@ QString protocolName(const LogProtocol &protocol, LogKind kind)
         return QLatin1String(CustomName);
     if (protocol.value == ProtoBinaryDataEth || (kind == LogKind::Ethernet && protocol.value == ProtoBinaryData))
         return QLatin1String(kind == LogKind::Ethernet ? EthernetBinaryName : "BinaryData");
-    for (const NamedProtocol &n : Names) {
-        if (n.value == protocol.value)
-            return QLatin1String(n.name);
+    for (uint32_t value : Named) {
+        if (value == protocol.value)
+            return QLatin1String(protocolValueName(value));
     }
     return QString::number(protocol.value);
 }
@@ -152,8 +143,8 @@ QString protocolName(const LogProtocol &protocol, LogKind kind)
 QStringList protocolNames()
 {
     QStringList names;
-    for (const NamedProtocol &n : Names)
-        names << QLatin1String(n.name);
+    for (uint32_t value : Named)
+        names << QLatin1String(protocolValueName(value));
     names << QLatin1String(CustomName);
     return names;
 }
